@@ -1,0 +1,68 @@
+#include "app/uMainForm.h"
+
+std::uint8_t TransferMode = 0;
+std::int32_t ImageSize = 0;
+std::int32_t DeviceTypeOffset = 0;
+std::int32_t ImageEnd = 0;
+std::int32_t ProgramStart = 0;
+
+namespace {
+const tk::FontSpec kWindowFont{"Tahoma", 11};
+const tk::FontSpec kStatusFont{"MS Sans Serif", 13};
+const tk::FontSpec kTitleFont{"MS Sans Serif", 21};
+}  // namespace
+
+TfUpdate::TfUpdate(tk::Application& application)
+    : tk::Form(application, "ZenvarWiFi Firmware Loader", 510, 261, kWindowFont),
+      lbPrompt("lbPrompt", {8, 160, 494, 35}, "", kStatusFont),
+      Label1("Label1", {32, 80, 67, 13}, "Firmware File:"),
+      Label2("Label2", {117, 9, 272, 25}, "ZenvarWiFi Firmware Loader", kTitleFont),
+      Label4("Label4", {214, 40, 79, 25}, "Ver. 1.00", kTitleFont),
+      ePGMFileName("ePGMFileName", {98, 76, 291, 21}, "", 0),
+      btSelectPGMFile(application, "btSelectPGMFile", {395, 74, 69, 25}, "&Browse", 1),
+      btPGMLoad(application, "btPGMLoad", {152, 217, 75, 25}, "&Update", 2),
+      btVersion(application, "btVersion", {258, 217, 103, 25}, "Firmware &Version", 3),
+      PGMOpenDialog(application, "PGMOpenDialog", "ZenvarWiFi Firmware File[*.ZNVF]|*.ZNVF", "ZNVF"),
+      Label3("Label3", {32, 119, 56, 13}, "IP Address:"),
+      eIPAddress("eIPAddress", {98, 116, 291, 21}, "192.168.4.1", 4),
+      cbBroadcast("cbBroadcast", {395, 118, 100, 17}, "Broadcast", 5)
+{
+    for (tk::Control* control : std::initializer_list<tk::Control*>{
+             &lbPrompt, &Label1, &Label2, &Label4, &ePGMFileName, &btSelectPGMFile, &btPGMLoad, &btVersion,
+             &Label3, &eIPAddress, &cbBroadcast})
+        declare(*control);
+
+    btPGMLoad.setEnabled(false);
+    ePGMFileName.OnChange = [this] { ePGMFileNameChange(&ePGMFileName); };
+    btSelectPGMFile.OnClick = [this] { btSelectPGMFileClick(&btSelectPGMFile); };
+    btPGMLoad.OnClick = [this] { btPGMLoadClick(&btPGMLoad); };
+    btVersion.OnClick = [this] { btVersionClick(&btVersion); };
+}
+
+void TfUpdate::btSelectPGMFileClick(tk::Control*)
+{
+    PGMOpenDialog.Execute();
+    ePGMFileName.setText(PGMOpenDialog.fileName());
+}
+
+void TfUpdate::ePGMFileNameChange(tk::Control*)
+{
+    btPGMLoad.setEnabled(!ePGMFileName.text().empty());
+}
+
+void TfUpdate::DisableControls()
+{
+    btPGMLoad.setEnabled(false);
+    btVersion.setEnabled(false);
+    btSelectPGMFile.setEnabled(false);
+    ePGMFileName.setEnabled(false);
+}
+
+void TfUpdate::EnableControls()
+{
+    if (!ePGMFileName.text().empty())
+        btPGMLoad.setEnabled(true);
+    btVersion.setEnabled(true);
+    btSelectPGMFile.setEnabled(true);
+    ePGMFileName.setEnabled(true);
+}

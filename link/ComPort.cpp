@@ -1,0 +1,102 @@
+#include "link/ComPort.h"
+
+#include "net/SocketError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+TCOMPort AdapterPort;
+
+bool TCOMPort::Open()
+{
+    if (Enabled)
+        Close();
+
+    auto client = std::make_unique<TUDPClient>();
+    const std::uint32_t address = net::resolveIPv4(Host);
+    client->Socket = net::UdpSocket::bound({0, 0});
+    client->Peer = {address, Port};
+    if (address == net::kBroadcastAddress) {
+        client->Socket.permitBroadcast();
+        client->BroadcastEnabled = true;
+    } else {
+        client->Socket.connect(client->Peer);
+    }
+    client->BufferSize = 4096;
+
+    if (!client->Connected())
+        return false;
+    UDPClient = std::move(client);
+    Enabled = true;
+    return true;
+}
+
+void TCOMPort::Close()
+{
+    if (!Enabled)
+        return;
+    UDPClient->Socket.close();
+    Enabled = false;
+    UDPClient.reset();
+}
+
+void TCOMPort::requireOpen() const
+{
+    // Only reachable when a caller goes on after Open returned false.
+    if (!Enabled)
+        throw net::SocketError::fromCode(ENOTCONN);
+}
+
+std::uint32_t TCOMPort::Write(const void* Buf, std::int32_t Count)
+{
+    requireOpen();
+    const std::size_t size = Count > 0 ? std::size_t(Count) : 0;
+    std::vector<std::uint8_t> block(size);
+    if (size > 0)
+        std::memcpy(block.data(), Buf, size);
+    if (UDPClient->BroadcastEnabled)
+        UDPClient->Socket.sendTo(block.data(), block.size(), UDPClient->Peer);
+    else
+        UDPClient->Socket.send(block.data(), block.size());
+    return std::uint32_t(size);
+}
+
+std::uint32_t TCOMPort::Read(void* Buf, std::int32_t Count)
+{
+    requireOpen();
+    if (!UDPClient->Socket.waitReadable(Timeout))
+        return 0;
+    const net::Datagram datagram = UDPClient->Socket.receive(receiveBlock_, sizeof receiveBlock_);
+    lastLength_ = std::int32_t(datagram.length);
+    const std::size_t placed = std::min<std::size_t>(datagram.length, Count > 0 ? std::size_t(Count) : 0);
+    if (placed > 0)
+        std::memcpy(Buf, receiveBlock_, placed);
+    return std::uint32_t(datagram.length);
+}
+
+std::span<const std::uint8_t> TCOMPort::LastDatagram() const
+{
+    return {receiveBlock_, std::size_t(lastLength_)};
+}
+
+std::int32_t TCOMPort::InQueCount() const
+{
+    return Enabled ? UDPClient->BufferSize : -1;
+}
+
+std::int32_t TCOMPort::OutQueCount() const
+{
+    return Enabled ? 0 : -1;
+}
+
+void TCOMPort::PurgeIn()
+{
+    if (!Enabled)
+        return;
+    if (UDPClient->Socket.waitReadable(0))
+        UDPClient->Socket.discard();
+}
+
+void TCOMPort::PurgeOut() {}

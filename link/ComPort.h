@@ -1,0 +1,63 @@
+#pragma once
+
+#include "net/UdpSocket.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+// The UDP client that owns the link's socket while the link is open.
+struct TUDPClient {
+    net::UdpSocket Socket;
+    net::Endpoint Peer;             // where datagrams go
+    bool BroadcastEnabled = false;  // untied socket that sends to the broadcast address
+    std::int32_t BufferSize = 0;    // recorded for InQueCount only
+
+    bool Connected() const { return Socket.isOpen(); }
+};
+
+// The adapter link: one UDP endpoint behind the interface of a serial port.
+// Each Write sends one datagram; each Read returns at most one datagram.
+class TCOMPort {
+public:
+    // Every receive lands in a block of this size first; a longer datagram is cut
+    // to its first kReceiveBlockSize bytes (the rest is dropped by the system).
+    static constexpr std::int32_t kReceiveBlockSize = 2048;
+
+    std::string Host = "192.168.4.1";
+    std::uint16_t Port = 11880;
+    std::uint32_t Timeout = 1000;  // milliseconds, read afresh by every Read
+    std::unique_ptr<TUDPClient> UDPClient;
+    bool Enabled = false;
+
+    // Opens afresh on a new socket with the current Host and Port, closing first
+    // when open. Socket failures are raised and leave the link closed.
+    bool Open();
+    void Close();
+
+    std::uint32_t Write(const void* Buf, std::int32_t Count);
+
+    // Waits up to Timeout ms for one datagram. Places at most Count bytes of it in
+    // Buf (Count is Buf's capacity) and returns the datagram's full received length,
+    // at most kReceiveBlockSize; 0 when nothing came in time, with Buf untouched.
+    // The whole datagram stays readable through LastDatagram until the next Read.
+    std::uint32_t Read(void* Buf, std::int32_t Count);
+
+    // The datagram taken by the last Read that received one.
+    std::span<const std::uint8_t> LastDatagram() const;
+
+    std::int32_t InQueCount() const;
+    std::int32_t OutQueCount() const;
+    void PurgeIn();
+    void PurgeOut();
+
+private:
+    void requireOpen() const;
+
+    std::uint8_t receiveBlock_[kReceiveBlockSize] = {};
+    std::int32_t lastLength_ = 0;
+};
+
+// The one link of the program. It lives until the process ends.
+extern TCOMPort AdapterPort;

@@ -1,0 +1,93 @@
+#include "support/TestSupport.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::vector<std::string> HeadlessWindow::boxTexts() const
+{
+    std::vector<std::string> texts;
+    for (const auto& box : platform.boxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
+AdapterBench::AdapterBench(sim::SimOptions options) : adapter(std::move(options))
+{
+    form->eIPAddress.setText("127.0.0.1");
+    AdapterPort.Port = adapter.port();
+}
+
+AdapterBench::~AdapterBench()
+{
+    AdapterPort.Close();
+    AdapterPort.Host = "192.168.4.1";
+    AdapterPort.Port = 11880;
+    AdapterPort.Timeout = 1000;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zenvar-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> makeImage(std::int32_t lastData, std::uint8_t deviceType)
+{
+    std::vector<std::uint8_t> image(65536, 0xFF);
+    std::mt19937 random{std::uint32_t(lastData)};
+    for (std::int32_t i = 0; i < 3068; ++i)
+        image[std::size_t(i)] = std::uint8_t(random());
+    image[3068] = deviceType;
+    for (std::int32_t i = 3072; i <= lastData; ++i)
+        image[std::size_t(i)] = std::uint8_t(random() % 255);  // never 0xFF, so lastData is the last
+    return image;
+}
+
+void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string runWithoutNetwork(const std::function<std::string()>& job)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "<pipe failed>";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "<fork failed>";
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string result = ::unshare(CLONE_NEWNET) == 0 ? job() : "<unshare failed: run as root>";
+        (void)!::write(channel[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, std::size_t(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return "<child crashed>";
+    return result;
+}

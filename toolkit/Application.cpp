@@ -1,0 +1,60 @@
+#include "toolkit/Application.h"
+
+#include "toolkit/Platform.h"
+
+namespace tk {
+
+Application::Application(Platform& platform, std::string title) : platform_(platform), title_(std::move(title)) {}
+
+void Application::Run(Form& mainForm)
+{
+    platform_.runMessageLoop(mainForm);
+}
+
+void Application::ProcessMessages()
+{
+    platform_.processMessages();
+}
+
+void Application::ShowErrorBox(const std::string& text)
+{
+    platform_.showErrorBox(text, "Error");
+}
+
+void Application::dispatch(const std::function<void()>& handler)
+{
+    ++handlerDepth_;
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        showException(error.what());
+    } catch (...) {
+        showException("Unknown error.");
+    }
+    --handlerDepth_;
+
+    if (handlerDepth_ == 0 && pendingClose_ != nullptr) {
+        Form* form = pendingClose_;
+        pendingClose_ = nullptr;
+        platform_.closeMainWindow(*form);
+    }
+}
+
+void Application::showException(const std::string& message)
+{
+    try {
+        platform_.showErrorBox(message, title_);
+    } catch (...) {
+        // Nothing sensible is left to tell the user if even the box fails.
+    }
+}
+
+bool Application::requestClose(Form& form)
+{
+    if (!busy())
+        return true;
+    pendingClose_ = &form;
+    return false;
+}
+
+}  // namespace tk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace tk {
+
+class Form;
+class Platform;
+
+// The application object: owns the message loop, runs event handlers under the
+// default error handler, and holds back a close request until no handler runs.
+class Application {
+public:
+    // title: the caption of the default handler's box, the executable's name
+    // without its extension.
+    Application(Platform& platform, std::string title);
+
+    Platform& platform() { return platform_; }
+    const std::string& title() const { return title_; }
+
+    // Runs the message loop with mainForm as the main window until it closes.
+    void Run(Form& mainForm);
+    void ProcessMessages();
+    void ShowErrorBox(const std::string& text);
+
+    // Runs one event handler. An error that escapes it is shown by the default
+    // handler; the program carries on idle. Never lets an exception out.
+    void dispatch(const std::function<void()>& handler);
+
+    // True while an event handler runs.
+    bool busy() const { return handlerDepth_ > 0; }
+
+    // The window system asks to close the main window. Returns true when it may
+    // close now; during an operation the close waits until the handler returned.
+    bool requestClose(Form& form);
+
+private:
+    void showException(const std::string& message);
+
+    Platform& platform_;
+    std::string title_;
+    int handlerDepth_ = 0;
+    Form* pendingClose_ = nullptr;
+};
+
+}  // namespace tk

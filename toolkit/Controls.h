@@ -1,0 +1,120 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tk {
+
+class Application;
+
+// The three colours the program paints its status line with.
+enum TColor { clBtnFace, clLime, clRed };
+
+struct Bounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct FontSpec {
+    std::string family;
+    int pixelHeight = 0;
+};
+
+// What every control has: a name, a place in the client area, an optional font of
+// its own, a tab position and an enabled state. The toolkit binding that draws the
+// control registers an observer and refreshes the widget whenever the state changes.
+class Control {
+public:
+    Control(std::string name, Bounds bounds, std::optional<FontSpec> font = {}, int tabOrder = -1);
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    virtual ~Control() = default;
+
+    const std::string& name() const { return name_; }
+    Bounds bounds() const { return bounds_; }
+    const std::optional<FontSpec>& font() const { return font_; }  // empty: the window's font
+    int tabOrder() const { return tabOrder_; }                     // -1: not a tab stop
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+    void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+
+protected:
+    void changed();
+
+private:
+    std::string name_;
+    Bounds bounds_;
+    std::optional<FontSpec> font_;
+    int tabOrder_;
+    bool enabled_ = true;
+    std::function<void()> observer_;
+};
+
+class Label : public Control {
+public:
+    Label(std::string name, Bounds bounds, std::string text, std::optional<FontSpec> font = {});
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& text);
+    TColor color() const { return color_; }
+    void setColor(TColor color);
+
+private:
+    std::string text_;
+    TColor color_ = clBtnFace;
+};
+
+// Single-line edit box without a length limit. OnChange fires on every real change
+// of the text, whether typed or set by the program, and never for a set that leaves
+// the text as it was.
+class Edit : public Control {
+public:
+    Edit(std::string name, Bounds bounds, std::string text, int tabOrder);
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& text);
+
+    std::function<void()> OnChange;
+
+private:
+    std::string text_;
+};
+
+// Push button whose caption marks its accelerator letter with "&".
+class Button : public Control {
+public:
+    Button(Application& application, std::string name, Bounds bounds, std::string caption, int tabOrder);
+
+    const std::string& caption() const { return caption_; }
+    char accelerator() const;  // the letter after "&", upper case; 0 when none
+
+    // A click as the user makes it: nothing happens while the button is disabled.
+    // The handler runs under the application's default error handler.
+    void click();
+
+    std::function<void()> OnClick;
+
+private:
+    Application& application_;
+    std::string caption_;
+};
+
+class CheckBox : public Control {
+public:
+    CheckBox(std::string name, Bounds bounds, std::string caption, int tabOrder);
+
+    const std::string& caption() const { return caption_; }
+    bool checked() const { return checked_; }
+    void setChecked(bool checked);
+
+private:
+    std::string caption_;
+    bool checked_ = false;
+};
+
+}  // namespace tk

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tk {
+
+class Form;
+class OpenDialog;
+
+// What a toolkit binding supplies: the real Qt window, or the headless stand-in
+// that tests drive.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Shows the main window and runs the message loop until it has closed.
+    virtual void runMessageLoop(Form& mainForm) = 0;
+    // Dispatches every queued input and paint message, then returns.
+    virtual void processMessages() = 0;
+    // Runs the dialog modally; the full path of the confirmed file, or nothing on cancel.
+    virtual std::optional<std::string> runOpenDialog(const OpenDialog& dialog) = 0;
+    // A modal box with an error icon and one OK button; returns once dismissed.
+    virtual void showErrorBox(const std::string& text, const std::string& caption) = 0;
+    // Closes the main window for good (a close request that had to wait).
+    virtual void closeMainWindow(Form& mainForm) = 0;
+};
+
+}  // namespace tk

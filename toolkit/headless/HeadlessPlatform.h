@@ -1,0 +1,50 @@
+#pragma once
+
+#include "toolkit/Platform.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tk {
+
+// A toolkit binding without a screen, for tests: dialogs answer from a script,
+// error boxes are recorded instead of shown, and user input posted ahead of time
+// waits in a queue until the program processes its pending messages.
+class HeadlessPlatform : public Platform {
+public:
+    struct ShownBox {
+        std::string text;
+        std::string caption;
+    };
+
+    // Answers for the next open dialogs, in order: a path confirms, nothing cancels.
+    // A dialog run with no answer left counts as cancelled.
+    std::deque<std::optional<std::string>> dialogAnswers;
+    int dialogsRun = 0;
+
+    std::vector<ShownBox> boxes;
+    // Called while a box is "up", before it is dismissed.
+    std::function<void(const ShownBox&)> onErrorBox;
+
+    // Queues a message (user input, a close request) for the next processMessages.
+    void post(std::function<void()> message) { queue_.push_back(std::move(message)); }
+    int processMessagesCalls = 0;
+    // Called on every processMessages before the queue is drained.
+    std::function<void()> onProcessMessages;
+
+    bool mainWindowClosed = false;
+
+    void runMessageLoop(Form& mainForm) override;
+    void processMessages() override;
+    std::optional<std::string> runOpenDialog(const OpenDialog& dialog) override;
+    void showErrorBox(const std::string& text, const std::string& caption) override;
+    void closeMainWindow(Form& mainForm) override;
+
+private:
+    std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace tk
