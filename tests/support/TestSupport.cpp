@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include <sched.h>
+#include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +70,21 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 std::string runWithoutNetwork(const std::function<std::string()>& job)
 {
+    return runIsolated(CLONE_NEWNET, job);
+}
+
+std::string makeFolderReadOnly(const std::filesystem::path& folder)
+{
+    const std::string path = folder.string();
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return std::string("<read-only mount failed: ") + std::strerror(errno) + ">";
+    return "";
+}
+
+std::string runIsolated(int namespaces, const std::function<std::string()>& job)
+{
     int channel[2];
     if (::pipe(channel) != 0)
         return "<pipe failed>";
@@ -75,7 +93,7 @@ std::string runWithoutNetwork(const std::function<std::string()>& job)
         return "<fork failed>";
     if (child == 0) {
         ::close(channel[0]);
-        std::string result = ::unshare(CLONE_NEWNET) == 0 ? job() : "<unshare failed: run as root>";
+        std::string result = ::unshare(namespaces) == 0 ? job() : "<unshare failed: run as root>";
         (void)!::write(channel[1], result.data(), result.size());
         ::_exit(0);
     }

@@ -62,7 +62,15 @@ private:
 std::vector<std::uint8_t> makeImage(std::int32_t lastData, std::uint8_t deviceType = 254);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
-// Runs job in a child process inside a network namespace of its own that has no
-// interfaces up, so that a name lookup cannot reach any resolver. Returns the text
-// that job returned, or a description of how the child failed.
+// Runs job in a child process after unshare(namespaces), and returns the text that
+// job returned, or a description of how the child failed.
+std::string runIsolated(int namespaces, const std::function<std::string()>& job);
+
+// Runs job in a child inside a network namespace of its own with no interface up,
+// so that neither a name lookup nor a broadcast can leave the machine.
 std::string runWithoutNetwork(const std::function<std::string()>& job);
+
+// Makes path's folder read-only for everyone, root included, by a read-only bind
+// mount in a mount namespace of the calling process alone. For use in runIsolated
+// with CLONE_NEWNS. Returns an empty text, or what went wrong.
+std::string makeFolderReadOnly(const std::filesystem::path& folder);
