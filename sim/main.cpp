@@ -1,0 +1,91 @@
+// zenvar-sim: the simulated adapter as a process of its own, for end-to-end runs.
+
+#include "net/SocketError.h"
+#include "sim/SimAdapter.h"
+#include "sim/SimCommandLine.h"
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <signal.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Blocked before the adapter's thread starts, so that thread inherits the mask and
+// only sigwait() in main sees the signals.
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+bool writeImage(const std::string& path, const std::vector<std::uint8_t>& image)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    file.close();
+    return bool(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    sim::SimCommandLine commandLine;
+    try {
+        commandLine = sim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "zenvar-sim: " << error.what() << "\nTry 'zenvar-sim --help'.\n";
+        return 2;
+    }
+    if (commandLine.help) {
+        std::cout << sim::usageText();
+        return 0;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    std::ofstream log;
+    if (!commandLine.logPath.empty()) {
+        log.open(commandLine.logPath, std::ios::app);
+        if (!log) {
+            std::cerr << "zenvar-sim: cannot open log file '" << commandLine.logPath << "'\n";
+            return 1;
+        }
+    }
+
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::optional<sim::SimAdapter> adapter;
+    try {
+        adapter.emplace(commandLine.options, commandLine.bindTo);
+    } catch (const net::SocketError& error) {
+        std::cerr << "zenvar-sim: cannot bind " << commandLine.bindTo.toString() << ": " << error.what() << "\n";
+        return 1;
+    }
+    if (log.is_open()) {
+        adapter->setObserver([&log, start](const sim::ReceivedDatagram& datagram, int dataBlock) {
+            // Flushed per line so that a test can read the log while the adapter runs.
+            log << sim::formatLogLine(datagram, dataBlock, start) << std::endl;
+        });
+    }
+    std::cout << "zenvar-sim listening on " << adapter->endpoint().toString() << std::endl;
+
+    int received = 0;
+    sigwait(&signals, &received);
+    adapter->stop();
+
+    int status = 0;
+    if (!commandLine.imageOutPath.empty() && !writeImage(commandLine.imageOutPath, adapter->image())) {
+        std::cerr << "zenvar-sim: cannot write image file '" << commandLine.imageOutPath << "'\n";
+        status = 1;
+    }
+    log.flush();
+    return status;
+}
