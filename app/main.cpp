@@ -1,0 +1,28 @@
+#include "app/uMainForm.h"
+#include "link/ComPort.h"
+#include "toolkit/Application.h"
+#include "toolkit/qt/QtPlatform.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <memory>
+
+// AdapterPort, the adapter link, is a namespace-scope object (link/ComPort.cpp): it
+// already exists, closed and with its defaults, when main starts, and nothing here
+// ever destroys it.
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApplication(argc, argv);
+    tk::QtPlatform platform;
+    // The default error box is captioned with the executable's name without extension.
+    tk::Application Application(platform,
+                                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
+
+    // On the heap: the window carries the 256 KiB image buffer.
+    auto fUpdate = std::make_unique<TfUpdate>(Application);
+    platform.windowFor(*fUpdate);
+    Application.Run(*fUpdate);
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/uMainForm.h"
+#include "toolkit/Application.h"
+#include "toolkit/qt/QtPlatform.h"
+#include "toolkit/qt/QtWidgets.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// The program's main window drawn by the Qt binding. Tests that press a button put
+// their own handler in place of the real one, so no test reaches the network.
+class QtWindowFixture : public ::testing::Test {
+protected:
+    tk::QtPlatform platform;
+    tk::Application application{platform, "zenvar-loader"};
+    std::unique_ptr<TfUpdate> form = std::make_unique<TfUpdate>(application);
+    QWidget* window = platform.windowFor(*form);
+
+    template <class W>
+    W* widget(const std::string& name) const
+    {
+        return window->findChild<W*>(QString::fromStdString(name));
+    }
+    QLineEdit* pathBox() const { return widget<QLineEdit>("ePGMFileName"); }
+    QPushButton* pushButton(const std::string& name) const { return widget<QPushButton>(name); }
+    tk::qt::LabelWidget* statusLine() const { return widget<tk::qt::LabelWidget>("lbPrompt"); }
+
+    // Shows the window and waits until it has the keyboard.
+    void showActive();
+};
+
+// Answers the next modal window (dialog or message box) from inside its own event
+// loop: polls until one is up, then hands it to answer, which must close it.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<void(QWidget*)> answer);
+    bool answered() const { return answered_; }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    bool answered_ = false;
+};

@@ -1,0 +1,102 @@
+#include "toolkit/qt/QtPlatform.h"
+
+#include "toolkit/Form.h"
+#include "toolkit/OpenDialog.h"
+#include "toolkit/qt/QtWidgets.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace tk {
+
+QtPlatform::QtPlatform() = default;
+
+QtPlatform::~QtPlatform() = default;
+
+QWidget* QtPlatform::windowFor(Form& form)
+{
+    auto& window = windows_[&form];
+    if (!window)
+        window = std::make_unique<qt::FormWindow>(form);
+    // Boxes and dialogs belong to the window built last until a message loop names its own.
+    if (!mainWindow_)
+        mainWindow_ = window.get();
+    return window.get();
+}
+
+void QtPlatform::runMessageLoop(Form& mainForm)
+{
+    QWidget* window = windowFor(mainForm);
+    mainWindow_ = window;
+    // Closing the main window, the one window of its own, ends QApplication::exec.
+    QApplication::setQuitOnLastWindowClosed(true);
+    window->show();
+    QApplication::exec();
+}
+
+void QtPlatform::processMessages()
+{
+    // Posted events include the paint requests of controls changed since the last pass.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::optional<std::string> QtPlatform::runOpenDialog(const OpenDialog& openDialog)
+{
+    // No title and no folder of its own: the dialog's defaults apply.
+    QFileDialog dialog(dialogParent());
+    dialog.setObjectName(QString::fromStdString(openDialog.name()));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(toQtNameFilters(openDialog.filter()));
+    dialog.setDefaultSuffix(QString::fromStdString(openDialog.defaultExt()));
+    if (!openDialog.fileName().empty())
+        dialog.selectFile(QString::fromStdString(openDialog.fileName()));
+
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return QFileInfo(files.first()).absoluteFilePath().toStdString();
+}
+
+void QtPlatform::showErrorBox(const std::string& text, const std::string& caption)
+{
+    // Socket errors separate their two lines with CR LF; a label wants a bare LF.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), shown, QMessageBox::Ok,
+                    dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void QtPlatform::closeMainWindow(Form& mainForm)
+{
+    auto found = windows_.find(&mainForm);
+    if (found != windows_.end())
+        found->second->closeApproved();
+}
+
+QWidget* QtPlatform::dialogParent() const
+{
+    if (mainWindow_ && mainWindow_->isVisible())
+        return mainWindow_;
+    return nullptr;
+}
+
+QStringList toQtNameFilters(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(parts[i] + QLatin1String(" (") + patterns.trimmed() + QLatin1Char(')'));
+    }
+    return filters;
+}
+
+}  // namespace tk

@@ -1,0 +1,243 @@
+#include "toolkit/qt/QtWidgets.h"
+
+#include "toolkit/Application.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace tk::qt {
+
+namespace {
+
+QString toQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+void place(QWidget* widget, const Control& control, const Form& form)
+{
+    const Bounds bounds = control.bounds();
+    widget->setObjectName(toQString(control.name()));
+    widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+    widget->setFont(toQFont(control.font().value_or(form.font())));
+    widget->setEnabled(control.enabled());
+}
+
+// The observers below hold QPointers: a model that outlives its widgets then keeps
+// working, and its changes simply have nowhere to go.
+
+QWidget* buildLabel(QWidget* parent, Label& label)
+{
+    auto* widget = new LabelWidget(parent);
+    QPointer<LabelWidget> guard(widget);
+    auto refresh = [guard, &label] {
+        if (!guard)
+            return;
+        guard->setText(toQString(label.text()));
+        guard->setColor(label.color());
+        guard->setEnabled(label.enabled());
+    };
+    refresh();
+    label.setObserver(refresh);
+    return widget;
+}
+
+QWidget* buildEdit(QWidget* parent, Edit& edit, Application& application)
+{
+    auto* widget = new QLineEdit(parent);
+    widget->setMaxLength(std::numeric_limits<int>::max());
+    QPointer<QLineEdit> guard(widget);
+    auto refresh = [guard, &edit] {
+        if (!guard)
+            return;
+        const QString text = toQString(edit.text());
+        // Setting equal text would move the cursor to the end under the user's hands.
+        if (guard->text() != text)
+            guard->setText(text);
+        guard->setEnabled(edit.enabled());
+    };
+    refresh();
+    edit.setObserver(refresh);
+    // textEdited comes from the user only, so the program's own sets do not echo back.
+    QObject::connect(widget, &QLineEdit::textEdited, widget, [&edit, &application](const QString& text) {
+        application.dispatch([&] { edit.setText(text.toStdString()); });
+    });
+    return widget;
+}
+
+QWidget* buildButton(QWidget* parent, Button& button)
+{
+    // The "&" in the caption gives the Alt+letter accelerator.
+    auto* widget = new QPushButton(toQString(button.caption()), parent);
+    QPointer<QPushButton> guard(widget);
+    auto refresh = [guard, &button] {
+        if (guard)
+            guard->setEnabled(button.enabled());
+    };
+    button.setObserver(refresh);
+    // Button::click runs the handler through the application and ignores a disabled button.
+    QObject::connect(widget, &QPushButton::clicked, widget, [&button] { button.click(); });
+    return widget;
+}
+
+QWidget* buildCheckBox(QWidget* parent, CheckBox& checkBox, Application& application)
+{
+    auto* widget = new QCheckBox(toQString(checkBox.caption()), parent);
+    QPointer<QCheckBox> guard(widget);
+    auto refresh = [guard, &checkBox] {
+        if (!guard)
+            return;
+        if (guard->isChecked() != checkBox.checked())
+            guard->setChecked(checkBox.checked());
+        guard->setEnabled(checkBox.enabled());
+    };
+    refresh();
+    checkBox.setObserver(refresh);
+    QObject::connect(widget, &QCheckBox::toggled, widget, [&checkBox, &application](bool checked) {
+        application.dispatch([&] { checkBox.setChecked(checked); });
+    });
+    return widget;
+}
+
+}  // namespace
+
+QFont toQFont(const FontSpec& spec)
+{
+    // An unknown family falls back to the system's nearest match.
+    QFont font(QString::fromStdString(spec.family));
+    if (spec.pixelHeight > 0)
+        font.setPixelSize(spec.pixelHeight);
+    return font;
+}
+
+QColor toQColor(TColor color, const QPalette& palette)
+{
+    switch (color) {
+    case clLime:
+        return QColor(0, 255, 0);
+    case clRed:
+        return QColor(255, 0, 0);
+    case clBtnFace:
+        break;
+    }
+    return palette.color(QPalette::Button);
+}
+
+LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent) {}
+
+void LabelWidget::setText(const QString& text)
+{
+    if (text_ == text)
+        return;
+    text_ = text;
+    update();
+}
+
+void LabelWidget::setColor(TColor color)
+{
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
+QFont LabelWidget::fittedFont() const
+{
+    QFont fitted = font();
+    int advance = QFontMetrics(fitted).horizontalAdvance(text_);
+    if (advance <= width())
+        return fitted;
+    // A substitute for a missing family is often wider than the font the box was
+    // measured for; a narrower cut keeps the text whole inside the box.
+    constexpr int kNarrowest = 50;
+    for (int stretch = std::max(kNarrowest, 100 * width() / advance); stretch >= kNarrowest; --stretch) {
+        fitted.setStretch(stretch);
+        advance = QFontMetrics(fitted).horizontalAdvance(text_);
+        if (advance <= width())
+            break;
+    }
+    return fitted;
+}
+
+void LabelWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), toQColor(color_, palette()));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(fittedFont());
+    painter.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text_);
+}
+
+FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(toQString(form.caption()));
+    setFont(toQFont(form.font()));
+    // The window's face is the same neutral colour the labels use for clBtnFace.
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+    // No layout: the controls keep their positions when the window is resized.
+    resize(form.clientWidth(), form.clientHeight());
+
+    std::vector<std::pair<int, QWidget*>> tabStops;
+    for (Control* control : form.controls()) {
+        QWidget* widget = buildControl(*control);
+        if (widget == nullptr)
+            continue;
+        place(widget, *control, form);
+        if (control->tabOrder() >= 0)
+            tabStops.emplace_back(control->tabOrder(), widget);
+        else
+            widget->setFocusPolicy(Qt::NoFocus);
+    }
+    std::stable_sort(tabStops.begin(), tabStops.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabStops.size(); ++i)
+        QWidget::setTabOrder(tabStops[i - 1].second, tabStops[i].second);
+    // The first tab stop has the focus when the window first becomes active.
+    if (!tabStops.empty())
+        tabStops.front().second->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* FormWindow::buildControl(Control& control)
+{
+    Application& application = form_.application();
+    if (auto* label = dynamic_cast<Label*>(&control))
+        return buildLabel(this, *label);
+    if (auto* edit = dynamic_cast<Edit*>(&control))
+        return buildEdit(this, *edit, application);
+    if (auto* button = dynamic_cast<Button*>(&control))
+        return buildButton(this, *button);
+    if (auto* checkBox = dynamic_cast<CheckBox*>(&control))
+        return buildCheckBox(this, *checkBox, application);
+    return nullptr;
+}
+
+void FormWindow::closeApproved()
+{
+    closeApproved_ = true;
+    close();
+    closeApproved_ = false;
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    if (closeApproved_ || form_.application().requestClose(form_))
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace tk::qt
