@@ -1,0 +1,420 @@
+#include "E2eSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+constexpr std::string_view kNamespacePrefix = "zenvar-e2e-";
+constexpr const char* kNamespaceFolder = "/run/netns";
+
+std::string joined(const std::vector<std::string>& argv)
+{
+    std::string text;
+    for (const auto& arg : argv)
+        text += (text.empty() ? "" : " ") + arg;
+    return text;
+}
+
+[[noreturn]] void execChild(const std::vector<std::string>& argv, const ChildOptions& options, pid_t parent)
+{
+    // The child must not outlive a test process that crashed or was killed.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(126);
+
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = options.output.empty()
+                        ? ::open("/dev/null", O_WRONLY)
+                        : ::open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0)
+        ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    // Only the standard streams, and the one descriptor asked for, reach the program.
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != options.inheritFd)
+            ::close(fd);
+    }
+    for (const auto& assignment : options.environment) {
+        const auto equals = assignment.find('=');
+        ::setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+    }
+
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    const std::string message = "cannot start " + argv[0] + ": " + std::strerror(errno) + "\n";
+    (void)!::write(2, message.data(), message.size());
+    ::_exit(127);
+}
+
+// Namespaces left by a test process that was killed before its destructors ran.
+void sweepStaleNamespaces()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kNamespaceFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kNamespacePrefix))
+            continue;
+        const long owner = std::strtol(name.c_str() + kNamespacePrefix.size(), nullptr, 10);
+        if (owner <= 0 || ::kill(pid_t(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        const RunResult pids = run({"ip", "netns", "pids", name}, 10s);
+        std::istringstream list(pids.output);
+        for (long pid = 0; list >> pid;)
+            ::kill(pid_t(pid), SIGKILL);
+        run({"ip", "netns", "delete", name}, 10s);
+    }
+}
+
+std::vector<std::string> dataBlocks(int count)
+{
+    std::vector<std::string> blocks;
+    for (int k = 1; k <= count; ++k)
+        blocks.push_back("<data block " + std::to_string(k) + ">");
+    return blocks;
+}
+
+// One log line of zenvar-sim: "<ms> <length> <bytes, \xNN escaped>", or
+// "<ms> <length> <data block k, 1024 chars>".
+std::string decodeLogLine(const std::string& line)
+{
+    const auto first = line.find(' ');
+    const auto second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos)
+        throw std::runtime_error("unreadable adapter log line: " + line);
+    const std::string rest = line.substr(second + 1);
+    if (rest.starts_with("<data block "))
+        return rest.substr(0, rest.find(',')) + ">";
+    std::string bytes;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\\' && i + 3 < rest.size() && rest[i + 1] == 'x') {
+            bytes += char(std::stoi(rest.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            bytes += rest[i];
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+Child::Child(const std::vector<std::string>& argv, ChildOptions options)
+{
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0)
+        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+    if (pid_ == 0)
+        execChild(argv, options, parent);
+}
+
+Child::~Child()
+{
+    stop(2s);
+}
+
+std::optional<int> Child::poll()
+{
+    if (!status_) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = status;
+    }
+    return status_;
+}
+
+std::optional<int> Child::wait(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!poll()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(5ms);
+    }
+    return status_;
+}
+
+int Child::stop(std::chrono::milliseconds grace)
+{
+    if (poll())
+        return *status_;
+    ::kill(pid_, SIGTERM);
+    if (wait(grace))
+        return *status_;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    status_ = status;
+    return status;
+}
+
+RunResult run(const std::vector<std::string>& argv, std::chrono::milliseconds deadline,
+              const std::vector<std::string>& environment)
+{
+    char pattern[] = "/tmp/zenvar-e2e-run-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd < 0)
+        throw std::runtime_error("cannot make a temporary file");
+    ::close(fd);
+    const std::filesystem::path output = pattern;
+
+    RunResult result;
+    {
+        Child child(argv, {output, environment, -1});
+        const std::optional<int> status = child.wait(deadline);
+        if (!status) {
+            result.timedOut = true;
+            child.stop(0ms);
+        } else if (WIFEXITED(*status)) {
+            result.exitCode = WEXITSTATUS(*status);
+        }
+    }
+    result.output = readText(output);
+    std::filesystem::remove(output);
+    return result;
+}
+
+std::string runOrThrow(const std::vector<std::string>& argv, std::chrono::milliseconds deadline)
+{
+    RunResult result = run(argv, deadline);
+    if (result.exitCode != 0) {
+        throw std::runtime_error("'" + joined(argv) + "' " +
+                                 (result.timedOut ? "did not end in time" : "failed") + ": " + result.output);
+    }
+    return result.output;
+}
+
+PrivateNetwork::PrivateNetwork()
+{
+    sweepStaleNamespaces();
+    static std::atomic<int> made{0};
+    const std::string stem = std::string(kNamespacePrefix) + std::to_string(::getpid()) + "-" +
+                             std::to_string(made++);
+    adapter_ = stem + "-adapter";
+    pc_ = stem + "-pc";
+    try {
+        for (const auto& name : {adapter_, pc_}) {
+            runOrThrow({"ip", "netns", "add", name});
+            made_.push_back(name);
+        }
+        // Both ends are made inside their namespaces: the machine's own never sees them.
+        runOrThrow({"ip", "link", "add", "name", "adapter", "netns", adapter_, "type", "veth", "peer", "name", "pc",
+                    "netns", pc_});
+        runOrThrow({"ip", "-n", adapter_, "address", "add", std::string(kAdapterAddress) + "/24", "dev", "adapter"});
+        runOrThrow({"ip", "-n", pc_, "address", "add", std::string(kPcAddress) + "/24", "dev", "pc"});
+        for (const auto& [name, device] : {std::pair{adapter_, "adapter"}, std::pair{pc_, "pc"}}) {
+            runOrThrow({"ip", "-n", name, "link", "set", "lo", "up"});
+            runOrThrow({"ip", "-n", name, "link", "set", device, "up"});
+        }
+        // The limited broadcast leaves by the default route's interface.
+        runOrThrow({"ip", "-n", pc_, "route", "add", "default", "via", kAdapterAddress});
+    } catch (const std::runtime_error& error) {
+        tearDown();
+        throw std::runtime_error(std::string("cannot make the private network; the end-to-end tests need root "
+                                             "(CI runs them as root): ") +
+                                 error.what());
+    }
+}
+
+PrivateNetwork::~PrivateNetwork()
+{
+    tearDown();
+}
+
+void PrivateNetwork::tearDown()
+{
+    for (const auto& name : made_) {
+        // Whatever a test left running inside was started by this test.
+        const RunResult pids = run({"ip", "netns", "pids", name}, 10s);
+        std::istringstream list(pids.output);
+        for (long pid = 0; list >> pid;)
+            ::kill(pid_t(pid), SIGKILL);
+        const RunResult deleted = run({"ip", "netns", "delete", name}, 10s);
+        if (deleted.exitCode != 0)
+            ADD_FAILURE() << "could not delete network namespace " << name << ": " << deleted.output;
+    }
+    made_.clear();
+}
+
+void PrivateNetwork::switchOffAdapter()
+{
+    runOrThrow({"ip", "-n", adapter_, "link", "set", "adapter", "down"});
+    runOrThrow({"ip", "-n", pc_, "neigh", "replace", kAdapterAddress, "lladdr", "02:00:00:00:00:01", "dev", "pc",
+                "nud", "permanent"});
+}
+
+std::vector<std::string> PrivateNetwork::inAdapterSide(const std::vector<std::string>& argv) const
+{
+    return std::vector<std::string>{"ip", "netns", "exec", adapter_} + argv;
+}
+
+std::vector<std::string> PrivateNetwork::inPcSide(const std::vector<std::string>& argv) const
+{
+    return std::vector<std::string>{"ip", "netns", "exec", pc_} + argv;
+}
+
+AdapterProcess::AdapterProcess(const PrivateNetwork& network, const std::vector<std::string>& options,
+                               const std::filesystem::path& folder)
+    : log_(folder / "adapter.log"),
+      imageOut_(folder / "adapter-image.bin"),
+      output_(folder / "adapter.out"),
+      child_(network.inAdapterSide(std::vector<std::string>{ZENVAR_SIM_PATH, "--address", "0.0.0.0", "--port",
+                                                            std::to_string(kAdapterPort), "--log", log_.string(),
+                                                            "--image-out", imageOut_.string()} +
+                                   options),
+             {output_, {}, -1})
+{
+    const std::string ready = "listening on 0.0.0.0:" + std::to_string(kAdapterPort);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (readText(output_).find(ready) == std::string::npos) {
+        if (child_.poll() || std::chrono::steady_clock::now() > deadline) {
+            child_.stop(0ms);
+            throw std::runtime_error("the simulated adapter did not start: " + readText(output_));
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void AdapterProcess::stop()
+{
+    const int status = child_.stop();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the simulated adapter did not end cleanly: " + readText(output_));
+}
+
+std::vector<std::string> AdapterProcess::commands() const
+{
+    std::vector<std::string> commands;
+    std::istringstream lines(readText(log_));
+    // The adapter flushes whole lines; a line still being written has no line end yet.
+    for (std::string line; std::getline(lines, line);) {
+        if (lines.eof())
+            break;
+        commands.push_back(decodeLogLine(line));
+    }
+    return commands;
+}
+
+bool AdapterProcess::waitForCommand(const std::string& command, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto seen = commands();
+        if (std::find(seen.begin(), seen.end(), command) != seen.end())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::vector<std::uint8_t> AdapterProcess::receivedImage() const
+{
+    const std::string bytes = readText(imageOut_);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string AdapterProcess::logText() const
+{
+    return readText(log_);
+}
+
+std::int32_t regionEnd(const std::vector<std::uint8_t>& image)
+{
+    std::int32_t end = std::int32_t(image.size());
+    while (end > 0 && image[std::size_t(end - 1)] == 0xFF)
+        --end;
+    return (end + 1023) / 1024 * 1024;
+}
+
+std::vector<std::uint8_t> expectedTransfer(const std::vector<std::uint8_t>& image)
+{
+    return {image.begin() + 3072, image.begin() + regionEnd(image)};
+}
+
+int expectedBlocks(const std::vector<std::uint8_t>& image)
+{
+    return (regionEnd(image) - 3072) / 512;
+}
+
+std::vector<std::string> detectionCommands(bool bootloaderState)
+{
+    if (bootloaderState)
+        return {".", "I1."};
+    return {".", "I1.", "AT+MCUFIRMWARE?\r\n"};
+}
+
+std::vector<std::string> transferCommands(int blocks)
+{
+    return std::vector<std::string>{"AT+MCUFIRMWARE=\r\n", "P1."} + dataBlocks(blocks) +
+           std::vector<std::string>{"X"};
+}
+
+std::vector<std::string> abortedTransferCommands(int failingBlock)
+{
+    return std::vector<std::string>{"AT+MCUFIRMWARE=\r\n", "P1."} + dataBlocks(failingBlock) +
+           std::vector<std::string>{"Q"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::filesystem::path artifactDir()
+{
+    const std::filesystem::path dir = E2E_ARTIFACT_DIR;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string currentTestFileName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace e2e

@@ -1,0 +1,141 @@
+#pragma once
+
+// What the end-to-end tests stand on: child processes that never outlive the test,
+// a private network of two namespaces, the simulated adapter running as a process
+// inside it, and the expectations on what that adapter must have received.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* kAdapterAddress = "192.168.4.1";
+inline constexpr const char* kPcAddress = "192.168.4.2";
+inline constexpr int kAdapterPort = 11880;
+
+struct ChildOptions {
+    std::filesystem::path output;         // stdout and stderr go here; empty: /dev/null
+    std::vector<std::string> environment;  // NAME=VALUE added to ours
+    int inheritFd = -1;                    // left open in the child (for Xvfb -displayfd)
+};
+
+// One child process. It gets SIGKILL if the test process dies first, and the object
+// stops it (SIGTERM, then SIGKILL) when it goes.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, ChildOptions options = {});
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    pid_t pid() const { return pid_; }
+    // The wait status once the child has ended; nothing while it runs.
+    std::optional<int> poll();
+    // Waits up to timeout for the end; nothing if it still runs.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    // SIGTERM, then SIGKILL after grace; returns the wait status.
+    int stop(std::chrono::milliseconds grace = 5s);
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+struct RunResult {
+    int exitCode = -1;  // -1: killed by a signal or at the deadline
+    bool timedOut = false;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs a command to its end, or kills it at the deadline.
+RunResult run(const std::vector<std::string>& argv, std::chrono::milliseconds deadline = 30s,
+              const std::vector<std::string>& environment = {});
+// Like run, and raises std::runtime_error with the output unless it exits with 0.
+std::string runOrThrow(const std::vector<std::string>& argv, std::chrono::milliseconds deadline = 30s);
+
+// Two network namespaces of their own, joined by a veth pair: the adapter side holds
+// 192.168.4.1/24, the PC side 192.168.4.2/24 with its default route via 192.168.4.1.
+// Traffic to the adapter's address or to 255.255.255.255 from the PC side stays
+// between the two. The destructor ends what still runs inside and deletes both.
+class PrivateNetwork {
+public:
+    PrivateNetwork();  // raises std::runtime_error when the namespaces cannot be made
+    PrivateNetwork(const PrivateNetwork&) = delete;
+    PrivateNetwork& operator=(const PrivateNetwork&) = delete;
+    ~PrivateNetwork();
+
+    // The adapter is switched off: nothing on its side answers, not even its system
+    // (which would refuse datagrams to a port nobody listens on). Its link goes down,
+    // and the PC keeps a fixed hardware address for 192.168.4.1 so that no failed
+    // address lookup reports the host unreachable during the detection's waits either.
+    void switchOffAdapter();
+
+    const std::string& adapterSide() const { return adapter_; }
+    const std::string& pcSide() const { return pc_; }
+
+    // argv prefixed with "ip netns exec <namespace>".
+    std::vector<std::string> inAdapterSide(const std::vector<std::string>& argv) const;
+    std::vector<std::string> inPcSide(const std::vector<std::string>& argv) const;
+
+private:
+    void tearDown();
+
+    std::string adapter_;
+    std::string pc_;
+    std::vector<std::string> made_;
+};
+
+// zenvar-sim bound to 0.0.0.0:11880 inside the adapter side, so that it also takes
+// broadcasts, logging every datagram and writing the received image when stopped.
+class AdapterProcess {
+public:
+    AdapterProcess(const PrivateNetwork& network, const std::vector<std::string>& options,
+                   const std::filesystem::path& folder);
+
+    // Stops it with SIGTERM; the received image is written on the way out.
+    void stop();
+
+    // Every datagram received so far, in order; a data command reads "<data block k>".
+    std::vector<std::string> commands() const;
+    // Waits until the log holds a datagram equal to command.
+    bool waitForCommand(const std::string& command, std::chrono::milliseconds timeout) const;
+    // The image the data commands carried, decoded; valid after stop().
+    std::vector<std::uint8_t> receivedImage() const;
+    std::string logText() const;
+
+private:
+    std::filesystem::path log_;
+    std::filesystem::path imageOut_;
+    std::filesystem::path output_;
+    Child child_;
+};
+
+// The region the loader must send of image: from offset 3072 up to the end after
+// trailing 0xFF bytes are trimmed, raised to a multiple of 1024.
+std::int32_t regionEnd(const std::vector<std::uint8_t>& image);
+std::vector<std::uint8_t> expectedTransfer(const std::vector<std::uint8_t>& image);
+int expectedBlocks(const std::vector<std::uint8_t>& image);
+
+// What the adapter must receive.
+std::vector<std::string> detectionCommands(bool bootloaderState);
+std::vector<std::string> transferCommands(int blocks);                    // a complete update
+std::vector<std::string> abortedTransferCommands(int failingBlock);       // ended by "Q"
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b);
+
+// Where screenshots of the end state are kept: <build dir>/e2e-artifacts.
+std::filesystem::path artifactDir();
+// A name for files of the running test, from its suite and test names.
+std::string currentTestFileName();
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+std::string readText(const std::filesystem::path& path);
+
+}  // namespace e2e
