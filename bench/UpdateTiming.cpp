@@ -1,0 +1,168 @@
+// End-to-end timing through the real operations: the window, on the headless
+// toolkit binding, presses its buttons against the simulated adapter on 127.0.0.1
+// over real sockets, in this process.
+//
+// Absolute times say little on a shared machine, so every run is set against its
+// floor, the time the run cannot go below: the waits the protocol fixes plus the
+// time the adapter itself took to answer, as the adapter measured it. The ratio
+// measured / floor is what the targets bound; the overhead above the floor is what
+// the loader adds: its own work, its system calls, and the wake-ups of its thread
+// and the adapter's on every exchange.
+//
+// Usage: update-timing [--runs N]
+//        update-timing --write-image FILE   (writes the full 65,536-byte image and exits)
+
+#include "BenchTable.h"
+
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// The fixed waits of a successful update: the pause between the echo probe and the
+// boot-loader query, the wait after selecting the controller, and the wait before
+// the link is closed.
+constexpr double kUpdateWaitsMs = 100 + 500 + 100;
+// Detection with nobody answering: three receive time-outs and the pause.
+constexpr double kDetectionFailureFloorMs = 3 * 1000 + 100;
+constexpr int kFullImageBlocks = 122;
+
+const std::string kComplete = "Update Complete. Turn off power.";
+const std::string kCannotConnect = "Can not connect to a Zenvar WiFi adapter.";
+
+std::vector<std::uint8_t> fullImage()
+{
+    return makeImage(65535);  // data up to the last byte: nothing is trimmed
+}
+
+struct Sample {
+    double measuredMs = 0;
+    double floorMs = 0;
+    double ratio() const { return measuredMs / floorMs; }
+};
+
+// One press of Update with a full image, the adapter waiting `delay` before every reply.
+Sample timeUpdate(std::chrono::milliseconds delay, const std::filesystem::path& image)
+{
+    sim::SimOptions options;
+    options.replyDelay = delay;
+    AdapterBench bench(options);
+    TfUpdate& form = *bench.form;
+    form.ePGMFileName.setText(image.string());
+
+    const auto start = Clock::now();
+    form.btPGMLoad.click();
+    const Milliseconds took = Clock::now() - start;
+
+    if (form.lbPrompt.text() != kComplete || bench.adapter.blocksReceived() != kFullImageBlocks ||
+        !bench.boxTexts().empty())
+        throw std::runtime_error("the update did not complete: status \"" + form.lbPrompt.text() + "\", " +
+                                 std::to_string(bench.adapter.blocksReceived()) + " blocks received");
+    const Milliseconds answering = bench.adapter.replyTime();
+    return {took.count(), kUpdateWaitsMs + answering.count()};
+}
+
+// One press of Firmware Version while the adapter takes every datagram and answers none.
+Sample timeDetectionFailure()
+{
+    sim::SimOptions options;
+    options.silent = true;
+    AdapterBench bench(options);
+
+    const auto start = Clock::now();
+    bench.form->btVersion.click();
+    const Milliseconds took = Clock::now() - start;
+
+    if (bench.boxTexts() != std::vector<std::string>{kCannotConnect})
+        throw std::runtime_error("detection did not fail as expected");
+    return {took.count(), kDetectionFailureFloorMs};
+}
+
+struct Scenario {
+    std::string what;
+    std::function<Sample()> run;
+    double targetRatio;
+};
+
+void addRow(bench::Table& table, const Scenario& scenario, const std::vector<Sample>& samples)
+{
+    std::vector<double> measured, floors, overheads, ratios;
+    for (const Sample& sample : samples) {
+        measured.push_back(sample.measuredMs);
+        floors.push_back(sample.floorMs);
+        overheads.push_back(sample.measuredMs - sample.floorMs);
+        ratios.push_back(sample.ratio());
+    }
+    const double ratio = bench::median(ratios);
+    table.add({scenario.what, bench::fixed(bench::median(measured), 1) + " ms",
+               bench::fixed(bench::median(floors), 1) + " ms", bench::fixed(bench::median(overheads), 2) + " ms",
+               bench::fixed(ratio, 4),
+               bench::fixed(bench::minimum(ratios), 4) + " – " + bench::fixed(bench::maximum(ratios), 4),
+               "≤ " + bench::fixed(scenario.targetRatio, 2), ratio <= scenario.targetRatio ? "yes" : "NO"});
+}
+
+int usage()
+{
+    std::cerr << "usage: update-timing [--runs N] | --write-image FILE\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+try {
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+            if (runs < 1)
+                return usage();
+        } else if (argument == "--write-image" && i + 1 < argc) {
+            writeFile(argv[++i], fullImage());
+            return 0;
+        } else {
+            return usage();
+        }
+    }
+
+    TempDir folder;
+    const auto image = folder.file("full.ZNVF");
+    writeFile(image, fullImage());
+
+    const std::vector<Scenario> scenarios = {
+        {"full update, 122 blocks, adapter answers at once",
+         [&] { return timeUpdate(std::chrono::milliseconds(0), image); }, 1.01},
+        {"full update, 122 blocks, 5 ms reply delay",
+         [&] { return timeUpdate(std::chrono::milliseconds(5), image); }, 1.01},
+        {"detection failure, nothing answers", [] { return timeDetectionFailure(); }, 1.01},
+    };
+
+    bench::Table table({"end to end (headless window, in-process adapter)", "median", "floor", "overhead",
+                        "ratio", "ratio min – max", "target", "holds"});
+    // Rounds of one run per scenario, so that a burst of load on the machine
+    // falls on every scenario alike rather than on one of them.
+    std::vector<std::vector<Sample>> samples(scenarios.size());
+    for (int run = 0; run < runs; ++run)
+        for (std::size_t i = 0; i < scenarios.size(); ++i)
+            samples[i].push_back(scenarios[i].run());
+    for (std::size_t i = 0; i < scenarios.size(); ++i)
+        addRow(table, scenarios[i], samples[i]);
+    std::cout << "\nEnd to end through the real operations (" << runs
+              << " runs each; floor = fixed waits + the adapter's own reply time; ratio = measured / floor)\n\n";
+    table.print(std::cout);
+    return 0;
+} catch (const std::exception& error) {
+    std::cerr << "update-timing: " << error.what() << "\n";
+    return 1;
+}
