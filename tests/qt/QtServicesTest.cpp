@@ -370,16 +370,29 @@ TEST_F(QtWindowFixture, CloseRequestDuringAHandlerWaitsUntilItReturned)
     EXPECT_FALSE(window->isVisible());
 }
 
+namespace {
+
+// Ends a message loop that a test runs, should the window fail to close it.
+struct LoopWatchdog {
+    LoopWatchdog()
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            fired = true;
+            QCoreApplication::exit(1);
+        });
+        timer.start(20000);
+    }
+
+    QTimer timer;
+    bool fired = false;
+};
+
+}  // namespace
+
 TEST_F(QtWindowFixture, MessageLoopEndsWhenTheMainWindowCloses)
 {
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        watchdogFired = true;
-        QCoreApplication::exit(1);
-    });
-    watchdog.start(20000);
+    LoopWatchdog watchdog;
     bool shownWhenLoopRan = false;
     QTimer::singleShot(0, [&] {
         shownWhenLoopRan = window->isVisible();
@@ -388,21 +401,14 @@ TEST_F(QtWindowFixture, MessageLoopEndsWhenTheMainWindowCloses)
 
     platform.runMessageLoop(*form);
 
-    EXPECT_FALSE(watchdogFired);
+    EXPECT_FALSE(watchdog.fired);
     EXPECT_TRUE(shownWhenLoopRan);
     EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(QtWindowFixture, MessageLoopOutlivesAHandlerThatSawTheCloseRequest)
 {
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        watchdogFired = true;
-        QCoreApplication::exit(1);
-    });
-    watchdog.start(20000);
+    LoopWatchdog watchdog;
     bool handlerFinished = false;
     bool visibleAtHandlerEnd = false;
     form->btVersion.OnClick = [&] {
@@ -415,7 +421,7 @@ TEST_F(QtWindowFixture, MessageLoopOutlivesAHandlerThatSawTheCloseRequest)
 
     platform.runMessageLoop(*form);
 
-    EXPECT_FALSE(watchdogFired);
+    EXPECT_FALSE(watchdog.fired);
     EXPECT_TRUE(handlerFinished);
     EXPECT_TRUE(visibleAtHandlerEnd);
     EXPECT_FALSE(window->isVisible());

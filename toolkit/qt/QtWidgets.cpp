@@ -110,12 +110,12 @@ QWidget* buildCheckBox(QWidget* parent, CheckBox& checkBox, Application& applica
 
 }  // namespace
 
-QFont toQFont(const FontSpec& spec)
+QFont toQFont(const FontSpec& wanted)
 {
     // An unknown family falls back to the system's nearest match.
-    QFont font(QString::fromStdString(spec.family));
-    if (spec.pixelHeight > 0)
-        font.setPixelSize(spec.pixelHeight);
+    QFont font(QString::fromStdString(wanted.family));
+    if (wanted.pixelHeight > 0)
+        font.setPixelSize(wanted.pixelHeight);
     return font;
 }
 

@@ -14,7 +14,7 @@ class QPaintEvent;
 
 namespace tk::qt {
 
-QFont toQFont(const FontSpec& spec);
+QFont toQFont(const FontSpec& wanted);
 // clBtnFace is the palette's button face; the other two are fixed colours.
 QColor toQColor(TColor color, const QPalette& palette);
 
