@@ -1,16 +1,16 @@
 #include "support/TestSupport.h"
 
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <stdexcept>
-
-#include <sched.h>
-#include <sys/mount.h>
-#include <cerrno>
-#include <cstring>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 std::vector<std::string> HeadlessWindow::boxTexts() const
 {
