@@ -3,9 +3,7 @@
 // as the user does; the tests check what the adapter received, which windows came up
 // and the colours on screen, and keep a screenshot of the end state.
 
-#include "E2eSupport.h"
-#include "SampleImage.h"
-#include "support/TestSupport.h"
+#include "PrivateNetworkTest.h"
 
 #include <gtest/gtest.h>
 
@@ -275,42 +273,27 @@ private:
     std::string window_;
 };
 
-class DesktopInPrivateNetwork : public ::testing::Test {
+class DesktopInPrivateNetwork : public PrivateNetworkTest {
 protected:
-    void SetUp() override
-    {
-        try {
-            network.emplace();
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-        writeBytes(imagePath(), image);
-    }
-
-    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
-
     void start(const std::optional<std::vector<std::string>>& adapterOptions)
     {
+        if (adapterOptions) {
+            ASSERT_NO_FATAL_FAILURE(startAdapter(*adapterOptions));
+        }
         try {
-            if (adapterOptions)
-                adapter.emplace(*network, *adapterOptions, folder.path());
             desktop.emplace(*network, folder.path());
         } catch (const std::exception& error) {
             FAIL() << error.what();
         }
     }
 
+    // The program goes first, so that the adapter's log is complete.
     std::vector<std::string> adapterCommands()
     {
         desktop.reset();
-        adapter->stop();
-        return adapter->commands();
+        return PrivateNetworkTest::adapterCommands();
     }
 
-    TempDir folder;
-    const std::vector<std::uint8_t> image = sampleImage();
-    std::optional<PrivateNetwork> network;
-    std::optional<AdapterProcess> adapter;
     std::optional<Desktop> desktop;
 };
 

@@ -3,9 +3,7 @@
 // keyboard (e2e-window-user); the tests read what the window showed and what the
 // adapter received.
 
-#include "E2eSupport.h"
-#include "SampleImage.h"
-#include "support/TestSupport.h"
+#include "PrivateNetworkTest.h"
 
 #include <gtest/gtest.h>
 
@@ -128,29 +126,8 @@ std::string progressText(int blocks, const std::vector<std::uint8_t>& image)
     return std::to_string(int(std::nearbyint(share))) + "% of MCU 1";  // halves to even
 }
 
-class WindowInPrivateNetwork : public ::testing::Test {
+class WindowInPrivateNetwork : public PrivateNetworkTest {
 protected:
-    void SetUp() override
-    {
-        try {
-            network.emplace();
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-        writeBytes(imagePath(), image);
-    }
-
-    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
-
-    void startAdapter(const std::vector<std::string>& options)
-    {
-        try {
-            adapter.emplace(*network, options, folder.path());
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-    }
-
     // Runs the window with the scripted user inside the PC side and reads its report.
     WindowReport useWindow(std::vector<std::string> steps)
     {
@@ -180,18 +157,6 @@ protected:
                 << name << "\n" << report.raw;
         }
     }
-
-    // What the adapter received, after it has stopped.
-    std::vector<std::string> adapterCommands()
-    {
-        adapter->stop();
-        return adapter->commands();
-    }
-
-    TempDir folder;
-    const std::vector<std::uint8_t> image = sampleImage();
-    std::optional<PrivateNetwork> network;
-    std::optional<AdapterProcess> adapter;
 };
 
 struct UpdateCase {
