@@ -108,6 +108,10 @@ SimCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             result.imageOutPath = value();
             if (result.imageOutPath.empty())
                 reject("--image-out needs a file name");
+        } else if (option == "--sample-image") {
+            result.sampleImagePath = value();
+            if (result.sampleImagePath.empty())
+                reject("--sample-image needs a file name");
         } else {
             reject("unknown argument '" + arguments[i] + "'");
         }
@@ -139,6 +143,8 @@ std::string usageText()
            "  --delay MS                  wait MS milliseconds before every reply\n"
            "  --log FILE                  append one line per datagram received\n"
            "  --image-out FILE            write the received image on exit\n"
+           "  --sample-image FILE         write a sample firmware image (65,536 bytes,\n"
+           "                              device type 254) to FILE and exit\n"
            "  --help                      show this text\n"
            "\n"
            "Runs until SIGINT or SIGTERM. Prints the bound address on its first line.\n";

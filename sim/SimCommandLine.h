@@ -16,6 +16,7 @@ struct SimCommandLine {
     net::Endpoint bindTo{net::kLoopbackAddress, kDefaultPort};
     std::string logPath;       // empty: no log
     std::string imageOutPath;  // empty: the image is not written
+    std::string sampleImagePath;  // not empty: write the sample image there and exit
     bool help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "net/SocketError.h"
 #include "sim/SimAdapter.h"
+#include "sim/SampleImage.h"
 #include "sim/SimCommandLine.h"
 
 #include <fstream>
@@ -25,7 +26,7 @@ sigset_t stopSignals()
     return set;
 }
 
-bool writeImage(const std::string& path, const std::vector<std::uint8_t>& image)
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& image)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
@@ -47,6 +48,12 @@ int main(int argc, char** argv)
     if (commandLine.help) {
         std::cout << sim::usageText();
         return 0;
+    }
+    if (!commandLine.sampleImagePath.empty()) {
+        if (writeFile(commandLine.sampleImagePath, sim::sampleImage()))
+            return 0;
+        std::cerr << "zenvar-sim: cannot write the sample image to '" << commandLine.sampleImagePath << "'\n";
+        return 1;
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -82,7 +89,7 @@ int main(int argc, char** argv)
     adapter->stop();
 
     int status = 0;
-    if (!commandLine.imageOutPath.empty() && !writeImage(commandLine.imageOutPath, adapter->image())) {
+    if (!commandLine.imageOutPath.empty() && !writeFile(commandLine.imageOutPath, adapter->image())) {
         std::cerr << "zenvar-sim: cannot write image file '" << commandLine.imageOutPath << "'\n";
         status = 1;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "E2eSupport.h"
-#include "SampleImage.h"
+#include "sim/SampleImage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ protected:
     }
 
     TempDir folder;
-    const std::vector<std::uint8_t> image = sampleImage();
+    const std::vector<std::uint8_t> image = sim::sampleImage();
     std::optional<PrivateNetwork> network;
     std::optional<AdapterProcess> adapter;
 };

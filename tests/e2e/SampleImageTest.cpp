@@ -3,7 +3,7 @@
 // as the trimmed padding after it.
 
 #include "E2eSupport.h"
-#include "SampleImage.h"
+#include "sim/SampleImage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 namespace {
 
 using namespace e2e;
+using sim::sampleImage;
 
 TEST(SampleImage, IsAnImageForDeviceType254)
 {
@@ -32,21 +33,24 @@ TEST(SampleImage, HasErasedBytesInsideTheRegionAndPaddingAfterIt)
     EXPECT_NE(std::search(region.begin(), region.end(), erasedPage.begin(), erasedPage.end()), region.end());
 }
 
-TEST(SampleImage, ToolWritesTheSameBytes)
+TEST(SampleImage, SimulatorWritesTheSameBytes)
 {
     TempDir folder;
     const auto file = folder.file("SAMPLE.ZNVF");
-    const RunResult written = run({ZENVAR_SAMPLE_IMAGE_PATH, file.string()});
+    const RunResult written = run({ZENVAR_SIM_PATH, "--sample-image", file.string()});
     ASSERT_EQ(written.exitCode, 0) << written.output;
     const std::string bytes = readText(file);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), sampleImage());
 }
 
-TEST(SampleImage, ToolRefusesAMissingFileName)
+TEST(SampleImage, SimulatorSaysWhenItCannotWriteTheImage)
 {
-    const RunResult refused = run({ZENVAR_SAMPLE_IMAGE_PATH});
-    EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_NE(refused.output.find("Usage: zenvar-sample-image FILE"), std::string::npos) << refused.output;
+    TempDir folder;
+    const auto file = folder.file("missing-folder") / "SAMPLE.ZNVF";
+    const RunResult refused = run({ZENVAR_SIM_PATH, "--sample-image", file.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("cannot write the sample image to '" + file.string() + "'"), std::string::npos)
+        << refused.output;
 }
 
 }  // namespace

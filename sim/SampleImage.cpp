@@ -1,9 +1,9 @@
-#include "SampleImage.h"
+#include "sim/SampleImage.h"
 
 #include <random>
 #include <string_view>
 
-namespace e2e {
+namespace sim {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::vector<std::uint8_t> sampleImage()
     return image;
 }
 
-}  // namespace e2e
+}  // namespace sim
