@@ -15,13 +15,15 @@
 int main(int argc, char* argv[])
 {
     QApplication qtApplication(argc, argv);
+    // On the heap: the window carries the 256 KiB image buffer. Declared before the
+    // platform, so that it outlives the widgets that point at it.
+    std::unique_ptr<TfUpdate> fUpdate;
     tk::QtPlatform platform;
     // The default error box is captioned with the executable's name without extension.
     tk::Application Application(platform,
                                 QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
 
-    // On the heap: the window carries the 256 KiB image buffer.
-    auto fUpdate = std::make_unique<TfUpdate>(Application);
+    fUpdate = std::make_unique<TfUpdate>(Application);
     platform.windowFor(*fUpdate);
     Application.Run(*fUpdate);
     return 0;

@@ -34,9 +34,29 @@ TfUpdate::TfUpdate(tk::Application& application)
 
     btPGMLoad.setEnabled(false);
     ePGMFileName.OnChange = [this] { ePGMFileNameChange(&ePGMFileName); };
-    btSelectPGMFile.OnClick = [this] { btSelectPGMFileClick(&btSelectPGMFile); };
-    btPGMLoad.OnClick = [this] { btPGMLoadClick(&btPGMLoad); };
-    btVersion.OnClick = [this] { btVersionClick(&btVersion); };
+    btSelectPGMFile.OnClick = operation(&TfUpdate::btSelectPGMFileClick, btSelectPGMFile);
+    btPGMLoad.OnClick = operation(&TfUpdate::btPGMLoadClick, btPGMLoad);
+    btVersion.OnClick = operation(&TfUpdate::btVersionClick, btVersion);
+}
+
+std::function<void()> TfUpdate::operation(void (TfUpdate::*handler)(tk::Control*), tk::Control& sender)
+{
+    return [this, handler, &sender] {
+        // The operations let pending messages through (at the end of detection, after
+        // every block), and the update disables the buttons only after detection: a
+        // second click of a double click, or a key pressed twice, would start another
+        // operation inside the running one. Such a request is dropped.
+        if (operationRunning_)
+            return;
+        operationRunning_ = true;
+        try {
+            (this->*handler)(&sender);
+        } catch (...) {
+            operationRunning_ = false;
+            throw;
+        }
+        operationRunning_ = false;
+    };
 }
 
 void TfUpdate::btSelectPGMFileClick(tk::Control*)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Values of the device parameter set, chosen by the update for the detected
@@ -54,6 +55,11 @@ public:
     std::uint8_t MCUCount = 0;
 
 private:
+    // The click handler of a button that starts an operation, run only while no other
+    // operation runs.
+    std::function<void()> operation(void (TfUpdate::*handler)(tk::Control*), tk::Control& sender);
+    bool operationRunning_ = false;
+
     friend struct TfUpdateAccess;  // lets tests call the protocol steps one by one
 
     void SendCommand(const std::string& Command);

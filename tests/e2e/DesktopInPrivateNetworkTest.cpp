@@ -25,6 +25,7 @@ const std::string kTitle = "ZenvarWiFi Firmware Loader";
 // Points inside the controls, in client-area pixels of the window's layout.
 constexpr int kPathBoxX = 243, kPathBoxY = 86;
 constexpr int kAddressBoxX = 243, kAddressBoxY = 126;
+constexpr int kUpdateButtonX = 189, kUpdateButtonY = 229;
 constexpr int kStatusLeft = 8, kStatusTop = 160, kStatusWidth = 494, kStatusHeight = 35;
 
 struct Rgb {
@@ -344,6 +345,28 @@ TEST_P(DesktopUpdate, ProgramsTheSampleAndEndsGreen)
 
 INSTANTIATE_TEST_SUITE_P(AtTheAdaptersAddress, DesktopUpdate, ::testing::ValuesIn(kDesktopUpdates),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesktopInPrivateNetwork, DoubleClickOnUpdateRunsOneUpdate)
+{
+    ASSERT_NO_FATAL_FAILURE(start(std::vector<std::string>{}));
+    try {
+        desktop->typeInto(kPathBoxX, kPathBoxY, imagePath().string());
+        // Two clicks 90 ms apart, as a hurried hand makes them: the second one reaches
+        // the window while the first update still detects the adapter.
+        desktop->xdotool({"mousemove", "--window", desktop->window(), std::to_string(kUpdateButtonX),
+                          std::to_string(kUpdateButtonY), "click", "--repeat", "2", "--delay", "90", "1"});
+
+        ASSERT_TRUE(adapter->waitForCommand("X", 30s)) << adapter->logText();
+        EXPECT_TRUE(desktop->waitForStatusColour(kLime, 10s)) << desktop->statusColour();
+        EXPECT_FALSE(desktop->windowShown("Error"));
+        desktop->keepScreenshot();
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    EXPECT_EQ(adapterCommands(), detectionCommands(false) + transferCommands(expectedBlocks(image)))
+        << adapter->logText();
+    EXPECT_EQ(adapter->receivedImage(), expectedTransfer(image));
+}
 
 TEST_F(DesktopInPrivateNetwork, VersionQueryWritesOnTheNeutralLine)
 {
