@@ -8,22 +8,22 @@
 
 #include <memory>
 
-// AdapterPort, the adapter link, is a namespace-scope object (link/ComPort.cpp): it
-// already exists, closed and with its defaults, when main starts, and nothing here
-// ever destroys it.
+// The program's one link to the adapter. It exists, closed and with its defaults,
+// before anything else, and lives until the process ends.
+zenvar::TCOMPort AdapterPort;
 
 int main(int argc, char* argv[])
 {
     QApplication qtApplication(argc, argv);
-    // On the heap: the window carries the 256 KiB image buffer. Declared before the
-    // platform, so that it outlives the widgets that point at it.
+    // Made once the application exists, but declared before the platform, so that it
+    // outlives the widgets that point at it.
     std::unique_ptr<TfUpdate> fUpdate;
     tk::QtPlatform platform;
     // The default error box is captioned with the executable's name without extension.
     tk::Application Application(platform,
                                 QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
 
-    fUpdate = std::make_unique<TfUpdate>(Application);
+    fUpdate = std::make_unique<TfUpdate>(Application, AdapterPort);
     platform.windowFor(*fUpdate);
     Application.Run(*fUpdate);
     return 0;

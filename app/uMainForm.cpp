@@ -1,10 +1,8 @@
 #include "app/uMainForm.h"
 
-std::uint8_t TransferMode = 0;
-std::int32_t ImageSize = 0;
-std::int32_t DeviceTypeOffset = 0;
-std::int32_t ImageEnd = 0;
-std::int32_t ProgramStart = 0;
+#include "link/AdapterLink.h"
+#include "update/Messages.h"
+#include "update/Progress.h"
 
 namespace {
 const tk::FontSpec kWindowFont{"Tahoma", 11};
@@ -12,8 +10,9 @@ const tk::FontSpec kStatusFont{"MS Sans Serif", 13};
 const tk::FontSpec kTitleFont{"MS Sans Serif", 21};
 }  // namespace
 
-TfUpdate::TfUpdate(tk::Application& application)
+TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause)
     : tk::Form(application, "ZenvarWiFi Firmware Loader", 510, 261, kWindowFont),
+      zenvar::AdapterSession(link, *this, std::move(pause)),
       lbPrompt("lbPrompt", {8, 160, 494, 35}, "", kStatusFont),
       Label1("Label1", {32, 80, 67, 13}, "Firmware File:"),
       Label2("Label2", {117, 9, 272, 25}, "ZenvarWiFi Firmware Loader", kTitleFont),
@@ -85,4 +84,37 @@ void TfUpdate::EnableControls()
     btVersion.setEnabled(true);
     btSelectPGMFile.setEnabled(true);
     ePGMFileName.setEnabled(true);
+}
+
+std::string TfUpdate::destination() const
+{
+    return cbBroadcast.checked() ? zenvar::kBroadcastHost : eIPAddress.text();
+}
+
+void TfUpdate::detectionStarted()
+{
+    lbPrompt.setText(zenvar::kTryingToConnect);
+}
+
+void TfUpdate::detectionEnded()
+{
+    lbPrompt.setText("");
+    application().ProcessMessages();
+}
+
+void TfUpdate::inputsLocked()
+{
+    DisableControls();
+    inputsLocked_ = true;
+}
+
+void TfUpdate::blockConfirmed(const zenvar::TransferProgress& progress)
+{
+    lbPrompt.setText(zenvar::progressText(progress.percent, progress.controller));
+    application().ProcessMessages();
+}
+
+void TfUpdate::checksumWrong()
+{
+    lbPrompt.setText(zenvar::kChecksumError);
 }

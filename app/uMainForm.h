@@ -1,28 +1,25 @@
 #pragma once
 
+#include "link/AdapterLink.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 #include "toolkit/OpenDialog.h"
+#include "update/AdapterSession.h"
+#include "update/Pause.h"
+#include "update/SessionObserver.h"
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <string>
 
-// Values of the device parameter set, chosen by the update for the detected
-// device and read by the block transfer. All start at 0.
-extern std::uint8_t TransferMode;
-extern std::int32_t ImageSize;
-extern std::int32_t DeviceTypeOffset;
-extern std::int32_t ImageEnd;
-extern std::int32_t ProgramStart;
-
-// The main window: its controls, the state that the adapter operations share,
-// and the operations themselves.
-class TfUpdate : public tk::Form {
+// The main window: its controls and handlers. The adapter protocol's state and steps
+// (DataBuffer, CmdStr, Response, MCInBootloaderStatus, SimpleBusMode; SendCommand,
+// StripEcho, ExchangeCommand, ConnectAdapter, ProgramFirmware) are the window's own
+// private members, carried out by the protocol library over the link the window is
+// given; the window hears of their progress as their observer.
+class TfUpdate : public tk::Form, private zenvar::SessionObserver, private zenvar::AdapterSession {
 public:
-    explicit TfUpdate(tk::Application& application);
+    TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause = zenvar::sleepFor);
 
     // Controls, in the order the window declares them.
     tk::Label lbPrompt;
@@ -46,25 +43,21 @@ public:
     void DisableControls();
     void EnableControls();
 
-    // Window state shared by the operations, zeroed when the window is built.
-    std::array<std::uint8_t, 256 * 1024> DataBuffer{};
-    std::string CmdStr;
-    std::array<char, 128> Response{};
-    bool MCInBootloaderStatus = false;
-    bool SimpleBusMode = false;
-    std::uint8_t MCUCount = 0;
-
 private:
+    // Where detection sends: the broadcast address when Broadcast is ticked, else the
+    // address box's text exactly as typed.
+    std::string destination() const;
+
+    // What the window shows of a running operation.
+    void detectionStarted() override;
+    void detectionEnded() override;
+    void inputsLocked() override;
+    void blockConfirmed(const zenvar::TransferProgress& progress) override;
+    void checksumWrong() override;
+
     // The click handler of a button that starts an operation, run only while no other
     // operation runs.
     std::function<void()> operation(void (TfUpdate::*handler)(tk::Control*), tk::Control& sender);
     bool operationRunning_ = false;
-
-    friend struct TfUpdateAccess;  // lets tests call the protocol steps one by one
-
-    void SendCommand(const std::string& Command);
-    std::int32_t StripEcho(std::int32_t EchoLength, std::int32_t ReceivedLength);
-    std::int32_t ExchangeCommand(const std::string& Command);
-    bool ConnectAdapter();
-    bool ProgramFirmware();
+    bool inputsLocked_ = false;
 };

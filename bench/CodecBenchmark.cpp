@@ -5,7 +5,7 @@
 
 #include "BenchTable.h"
 
-#include "sim/BlockCodec.h"
+#include "sim/AdapterSideCodec.h"
 #include "update/BlockCodec.h"
 #include "update/ImageRegion.h"
 
@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace zenvar;
 
 constexpr std::int32_t kImageSize = 65536;
 constexpr std::int32_t kProgramStart = 3072;

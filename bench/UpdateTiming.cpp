@@ -1,6 +1,5 @@
-// End-to-end timing through the real operations: the window, on the headless
-// toolkit binding, presses its buttons against the simulated adapter on 127.0.0.1
-// over real sockets, in this process.
+// End-to-end timing through the real operations: the protocol library over the real
+// UDP link talks to the simulated adapter on 127.0.0.1, in this process.
 //
 // Absolute times say little on a shared machine, so every run is set against its
 // floor, the time the run cannot go below: the waits the protocol fixes plus the
@@ -14,7 +13,10 @@
 
 #include "BenchTable.h"
 
+#include "link/ComPort.h"
+#include "sim/SimAdapter.h"
 #include "support/TestSupport.h"
+#include "update/AdapterSession.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -37,9 +39,6 @@ constexpr double kUpdateWaitsMs = 100 + 500 + 100;
 constexpr double kDetectionFailureFloorMs = 3 * 1000 + 100;
 constexpr int kFullImageBlocks = 122;
 
-const std::string kComplete = "Update Complete. Turn off power.";
-const std::string kCannotConnect = "Can not connect to a Zenvar WiFi adapter.";
-
 std::vector<std::uint8_t> fullImage()
 {
     return makeImage(65535);  // data up to the last byte: nothing is trimmed
@@ -51,39 +50,46 @@ struct Sample {
     double ratio() const { return measuredMs / floorMs; }
 };
 
-// One press of Update with a full image, the adapter waiting `delay` before every reply.
+// The protocol over the real link, pointed at a simulated adapter on 127.0.0.1.
+struct LoopbackAdapter {
+    explicit LoopbackAdapter(sim::SimOptions options) : adapter(std::move(options)) { link.Port = adapter.port(); }
+
+    sim::SimAdapter adapter;
+    zenvar::TCOMPort link;
+    zenvar::SessionObserver nobody;
+    zenvar::AdapterSession session{link, nobody};
+};
+
+// One full update, the adapter waiting `delay` before every reply.
 Sample timeUpdate(std::chrono::milliseconds delay, const std::filesystem::path& image)
 {
     sim::SimOptions options;
     options.replyDelay = delay;
-    AdapterBench bench(options);
-    TfUpdate& form = *bench.form;
-    form.ePGMFileName.setText(image.string());
+    LoopbackAdapter bench(options);
 
     const auto start = Clock::now();
-    form.btPGMLoad.click();
+    const zenvar::UpdateOutcome outcome = bench.session.Update(image.string(), "127.0.0.1");
     const Milliseconds took = Clock::now() - start;
 
-    if (form.lbPrompt.text() != kComplete || bench.adapter.blocksReceived() != kFullImageBlocks ||
-        !bench.boxTexts().empty())
-        throw std::runtime_error("the update did not complete: status \"" + form.lbPrompt.text() + "\", " +
-                                 std::to_string(bench.adapter.blocksReceived()) + " blocks received");
+    if (outcome != zenvar::UpdateOutcome::Completed || bench.adapter.blocksReceived() != kFullImageBlocks)
+        throw std::runtime_error(std::string("the update did not complete: ") + zenvar::outcomeMessage(outcome) +
+                                 ", " + std::to_string(bench.adapter.blocksReceived()) + " blocks received");
     const Milliseconds answering = bench.adapter.replyTime();
     return {took.count(), kUpdateWaitsMs + answering.count()};
 }
 
-// One press of Firmware Version while the adapter takes every datagram and answers none.
+// One detection while the adapter takes every datagram and answers none.
 Sample timeDetectionFailure()
 {
     sim::SimOptions options;
     options.silent = true;
-    AdapterBench bench(options);
+    LoopbackAdapter bench(options);
 
     const auto start = Clock::now();
-    bench.form->btVersion.click();
+    const bool found = bench.session.ConnectAdapter("127.0.0.1");
     const Milliseconds took = Clock::now() - start;
 
-    if (bench.boxTexts() != std::vector<std::string>{kCannotConnect})
+    if (found)
         throw std::runtime_error("detection did not fail as expected");
     return {took.count(), kDetectionFailureFloorMs};
 }
@@ -148,7 +154,7 @@ try {
         {"detection failure, nothing answers", [] { return timeDetectionFailure(); }, 1.01},
     };
 
-    bench::Table table({"end to end (headless window, in-process adapter)", "median", "floor", "overhead",
+    bench::Table table({"end to end (protocol library, in-process adapter)", "median", "floor", "overhead",
                         "ratio", "ratio min – max", "target", "holds"});
     // Rounds of one run per scenario, so that a burst of load on the machine
     // falls on every scenario alike rather than on one of them.

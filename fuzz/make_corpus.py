@@ -56,6 +56,9 @@ def adapter_reply():
 def update_session():
     VERSION, WORKING_AFTER, BOOT, ECHOES = 1, 2, 4, 8
 
+    def raising_at(write):
+        return write << 4
+
     def seed(name, flags, replies):
         data = bytes([flags])
         for reply in replies:
@@ -77,6 +80,14 @@ def update_session():
     seed("select-silent", 0, [b"OK", b"\xfe.", b"OK\r\n", b""])
     for size in (0, 1, 127, 128, 129, 2048, 2049, 4096):
         seed(f"probe-{size}", WORKING_AFTER, [pattern(size, size)])
+    # The link fails at the probe, the boot-loader query, the update mode command, the
+    # select (while its long time-out is in force), the first block and the end command.
+    seed("version-raises-at-probe", VERSION | WORKING_AFTER | raising_at(1), [])
+    seed("version-raises-at-boot-query", VERSION | WORKING_AFTER | raising_at(2), [])
+    seed("update-raises-at-update-mode", WORKING_AFTER | raising_at(4), [])
+    seed("update-raises-at-select", WORKING_AFTER | raising_at(5), [])
+    seed("update-raises-at-first-block", WORKING_AFTER | raising_at(6), [])
+    seed("update-raises-at-end", WORKING_AFTER | BOOT | raising_at(15), [])
 
 
 def image_file():

@@ -1,181 +1,88 @@
 // Whole operations against an adapter whose every answer comes from the input:
 // a click on "Update" or "Firmware Version" runs the real detection, the device
-// checks and the block transfer, with their payload checks and decoders, over
-// real loopback sockets.
+// checks and the block transfer, with their payload checks and decoders, over the
+// scripted link in virtual time.
 //
 // Input: one flag byte, then the scripted replies, each as a 16-bit little-endian
 // length (taken modulo 4,097) and that many bytes; a short last reply takes what
-// is left. The replies answer the commands in the order they arrive, whatever
-// they are; "Q" is never answered, since nobody reads its answer.
+// is left. The replies answer the commands in the order they are written, whatever
+// they are; an empty one is no reply at all.
 //   bit 0  0: press "Update", 1: press "Firmware Version"
-//   bit 1  once the script is used up: 0 an empty datagram, which reads as no
-//          reply at all; 1 the answers of a working adapter
+//   bit 1  once the script is used up: 0 no reply to anything; 1 the answers of a
+//          working adapter
 //   bit 2  the working adapter's controller sits in its boot loader
 //   bit 3  the working adapter echoes every command
-//
-// The operations pause for 100 ms and 500 ms to let a real adapter settle. This
-// binary is linked with --wrap=nanosleep so that those pauses return at once.
-// Replies never go missing for real (an empty datagram stands in), so no read
-// waits for its time-out either.
+//   bits 4-7  the link's write with this number (from 1) raises "Connection
+//             refused", as a send does once the adapter's host has refused an
+//             earlier datagram; 0: none does
 
 #include "FuzzCheck.h"
 
 #include "support/TestSupport.h"
 #include "update/Commands.h"
+#include "update/Messages.h"
+#include "update/VersionText.h"
 
 #include "net/SocketError.h"
-#include "net/UdpSocket.h"
-#include "sim/BlockCodec.h"
+#include "sim/AdapterSideCodec.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <cerrno>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <time.h>
 #include <vector>
-
-extern "C" int __wrap_nanosleep(const timespec*, timespec*)
-{
-    return 0;
-}
 
 namespace {
 
+using namespace zenvar;
+
 constexpr int kLastData = 8191;  // ten blocks from the region start
-const std::string kComplete = "Update Complete. Turn off power.";
-const std::string kFailed = "Firmware update failed. Cycle power to adapter and try again!";
-const std::string kCannotConnect = "Can not connect to a Zenvar WiFi adapter.";
-const std::string kUnsupported = "The device is not supported by this version of firmware loader.";
-const std::string kBootNotice = "Version information is not available, but MC is ready for updating.";
+const std::string kWorkingVersion = "10.00.FE";  // what the simulated firmware reports
+const std::string kLinkError = net::SocketError::fromCode(ECONNREFUSED).what();
 
-struct Behaviour {
-    bool answerWhenScriptEnds = false;
-    bool bootloader = false;
-    bool echoes = false;
-};
-
-// Answers each command with the next scripted reply, records what it received,
-// and lets the fuzzer's thread wait until everything sent so far was handled.
-class ScriptedAdapter {
-public:
-    ScriptedAdapter()
-    {
-        thread_ = std::thread([this] { run(); });
+void checkWhileBoxIsUp(const ScriptedWindow& bench, const tk::HeadlessPlatform::ShownBox& box)
+{
+    const TfUpdate& form = *bench.window.form;
+    FUZZ_CHECK(!bench.link.isOpen());
+    if (box.text == kUpdateFailed) {
+        // Red only while a progress text or "Checksum error." is showing; the
+        // inputs stay disabled until the box is gone.
+        FUZZ_CHECK((form.lbPrompt.color() == tk::clRed) == !form.lbPrompt.text().empty());
+        FUZZ_CHECK(!form.btVersion.enabled() && !form.btPGMLoad.enabled());
     }
-
-    std::uint16_t port() const { return endpoint_.port; }
-
-    void start(std::deque<std::string> script, Behaviour behaviour)
-    {
-        std::lock_guard lock(mutex_);
-        script_ = std::move(script);
-        behaviour_ = behaviour;
-        commands_.clear();
-    }
-
-    // Everything the link sent before this call has been handled when it returns.
-    std::vector<std::string> commandsSoFar()
-    {
-        const std::uint64_t ticket = ++fencesSent_;
-        fence_.sendTo(&ticket, sizeof ticket, endpoint_);
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return fencesSeen_ >= ticket; });
-        return commands_;
-    }
-
-private:
-    static std::string workingAnswer(const std::string& command, const Behaviour& b)
-    {
-        std::string payload;
-        if (command == kEchoProbe)
-            payload = b.echoes ? "" : "OK";
-        else if (command == kBootloaderQuery)
-            payload = b.bootloader ? std::string{'\xFE', '.'} : "?";
-        else if (command == kFirmwareQuery)
-            payload = b.bootloader ? "" : "V1000FE\r\n";
-        else if (auto block = sim::decodeDataCommand(command))
-            payload = sim::encodeChecksumReply(sim::checksumOf(*block));
-        else
-            payload = "OK\r\n";
-        if (payload.empty() && !(command == kEchoProbe && b.echoes))
-            return "";  // reads as no reply
-        return b.echoes ? command + payload : payload;
-    }
-
-    void run()
-    {
-        std::vector<char> buffer(65536);
-        for (;;) {
-            net::Datagram got;
-            try {
-                got = socket_.receive(buffer.data(), buffer.size());
-            } catch (const net::SocketError&) {
-                continue;  // a lost datagram; the link's read then finds nothing
-            }
-            if (got.source == fence_.localEndpoint()) {
-                std::lock_guard lock(mutex_);
-                ++fencesSeen_;
-                changed_.notify_all();
-                continue;
-            }
-            const std::string command(buffer.data(), got.length);
-            std::string reply;
-            {
-                std::lock_guard lock(mutex_);
-                commands_.push_back(command);
-                if (command == kAbortCommand)
-                    continue;
-                if (!script_.empty()) {
-                    reply = std::move(script_.front());
-                    script_.pop_front();
-                } else if (behaviour_.answerWhenScriptEnds) {
-                    reply = workingAnswer(command, behaviour_);
-                }
-            }
-            try {
-                socket_.sendTo(reply.data(), reply.size(), got.source);
-            } catch (const net::SocketError&) {
-                // The link may have closed meanwhile; its next command starts afresh.
-            }
-        }
-    }
-
-    net::UdpSocket socket_ = net::UdpSocket::bound({net::kLoopbackAddress, 0});
-    net::Endpoint endpoint_ = socket_.localEndpoint();
-    net::UdpSocket fence_ = net::UdpSocket::bound({net::kLoopbackAddress, 0});
-    std::uint64_t fencesSent_ = 0;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::string> script_;
-    Behaviour behaviour_;
-    std::vector<std::string> commands_;
-    std::uint64_t fencesSeen_ = 0;
-
-    std::thread thread_;  // runs until the process ends
-};
+}
 
 struct Rig {
     TempDir folder;
+    std::string path = folder.file("image.ZNVF").string();
     std::vector<std::uint8_t> image = makeImage(kLastData);
-    std::vector<std::uint8_t> region;
-    ScriptedAdapter adapter;
+    std::vector<std::uint8_t> region{image.begin() + 3072, image.begin() + kLastData + 1};
+    ScriptedWindow bench;
 
     Rig()
     {
-        writeFile(folder.file("image.ZNVF"), image);
-        region.assign(image.begin() + 3072, image.begin() + kLastData + 1);
-        AdapterPort.Port = adapter.port();
+        writeFile(path, image);
+        bench.window.form->ePGMFileName.setText(path);
+        bench.window.platform.onErrorBox = [this](const tk::HeadlessPlatform::ShownBox& box) {
+            checkWhileBoxIsUp(bench, box);
+        };
     }
 };
 
 Rig& rig()
 {
-    static Rig* instance = new Rig;  // the adapter's thread runs as long as the process
-    return *instance;
+    static Rig instance;
+    return instance;
+}
+
+sim::SimOptions adapterOptions(std::uint8_t flags)
+{
+    sim::SimOptions options;
+    options.silent = !(flags & 2);
+    options.bootloaderState = flags & 4;
+    options.simpleBusMode = flags & 8;
+    return options;
 }
 
 std::deque<std::string> scriptFrom(const std::uint8_t* data, std::size_t size)
@@ -197,55 +104,84 @@ bool isBlock(const std::string& command)
     return command.size() == 1024;
 }
 
-void checkUpdate(const Rig& r, const std::vector<std::string>& sent, const std::vector<std::string>& boxes,
-                 const TfUpdate& form)
+bool wasSent(const std::vector<std::string>& sent, const std::string& command)
+{
+    return std::find(sent.begin(), sent.end(), command) != sent.end();
+}
+
+void checkUpdate(const std::vector<std::string>& sent, const std::vector<std::string>& boxes, const TfUpdate& form)
 {
     // The transfer, if it started, follows detection: update mode, select, blocks,
-    // then the end command or the abort command, and nothing after the abort.
+    // then the end command or, after a bad reply, the abort command; nothing follows
+    // either. Only a select without reply ends it before the first block, and then
+    // without a word more; an error of the link cuts it short where it happens.
+    const bool linkFailed = boxes == std::vector<std::string>{kLinkError};
     const auto transfer = std::find(sent.begin(), sent.end(), std::string(kUpdateModeCommand));
     std::vector<std::uint8_t> assembled;
     if (transfer != sent.end()) {
-        FUZZ_CHECK(sent.end() - transfer >= 2 && *(transfer + 1) == "P1.");
-        auto command = transfer + 2;
+        auto command = transfer + 1;
+        if (command == sent.end()) {
+            FUZZ_CHECK(linkFailed);
+        } else {
+            FUZZ_CHECK(*command == selectControllerCommand(1));
+            ++command;
+        }
         for (; command != sent.end() && isBlock(*command); ++command) {
             const auto block = sim::decodeDataCommand(*command);
             FUZZ_CHECK(block.has_value());
             assembled.insert(assembled.end(), block->begin(), block->end());
         }
-        if (command != sent.end()) {
-            FUZZ_CHECK(*command == kEndCommand || (*command == kAbortCommand && command != transfer + 2));
+        if (command == sent.end()) {
+            FUZZ_CHECK(assembled.empty() || linkFailed);
+        } else {
+            FUZZ_CHECK(!assembled.empty() && (*command == kEndCommand || *command == kAbortCommand));
             FUZZ_CHECK(command + 1 == sent.end());
         }
-        FUZZ_CHECK(assembled.size() <= r.region.size());
-        FUZZ_CHECK(std::equal(assembled.begin(), assembled.end(), r.region.begin()));
+        const std::vector<std::uint8_t>& region = rig().region;
+        FUZZ_CHECK(assembled.size() <= region.size());
+        FUZZ_CHECK(std::equal(assembled.begin(), assembled.end(), region.begin()));
     }
 
-    const bool complete = form.lbPrompt.text() == kComplete;
+    const bool complete = form.lbPrompt.text() == kUpdateComplete;
     FUZZ_CHECK(complete == (form.lbPrompt.color() == tk::clLime));
     if (complete) {
         FUZZ_CHECK(boxes.empty());
-        FUZZ_CHECK(assembled == r.region);
+        FUZZ_CHECK(assembled == rig().region);
         FUZZ_CHECK(sent.back() == kEndCommand);
     } else {
         FUZZ_CHECK(boxes.size() == 1);
         const std::string& box = boxes[0];
         const bool conversion = box.find("is not a valid hexadecimal device type") != std::string::npos;
-        FUZZ_CHECK(box == kFailed || box == kCannotConnect || box == kUnsupported || conversion);
-        FUZZ_CHECK((box == kFailed) == (transfer != sent.end()));
-        if (box == kFailed || box == kCannotConnect || box == kUnsupported)
-            FUZZ_CHECK(form.lbPrompt.text().empty() && form.lbPrompt.color() == tk::clBtnFace);
+        FUZZ_CHECK(box == kUpdateFailed || box == kCannotConnect || box == kDeviceNotSupported || conversion ||
+                   linkFailed);
+        FUZZ_CHECK(form.lbPrompt.color() == tk::clBtnFace);
+        // After an error of the link the line keeps what it showed when the error came.
+        if (!linkFailed) {
+            FUZZ_CHECK((box == kUpdateFailed) == (transfer != sent.end()));
+            FUZZ_CHECK(form.lbPrompt.text().empty());
+        }
     }
 }
 
-void checkVersion(const std::vector<std::string>& sent, const std::vector<std::string>& boxes, const TfUpdate& form)
+void checkVersion(const ScriptedLink& link, const std::vector<std::string>& boxes, const TfUpdate& form)
 {
-    FUZZ_CHECK(std::find(sent.begin(), sent.end(), std::string(kUpdateModeCommand)) == sent.end());
+    FUZZ_CHECK(!wasSent(link.written, kUpdateModeCommand));
     FUZZ_CHECK(form.lbPrompt.color() == tk::clBtnFace);
     const std::string& text = form.lbPrompt.text();
-    if (boxes.empty())
-        FUZZ_CHECK(text == kBootNotice || text.size() >= 8);
-    else
-        FUZZ_CHECK(boxes == std::vector<std::string>{kCannotConnect} && text.empty());
+    if (!boxes.empty()) {
+        // An error of the link ends detection before it can clear the line.
+        FUZZ_CHECK((boxes == std::vector<std::string>{kCannotConnect} && text.empty()) ||
+                   (boxes == std::vector<std::string>{kLinkError} && text == kTryingToConnect));
+    } else if (wasSent(link.written, kFirmwareQuery)) {
+        // The firmware answered last, its nine payload bytes at the end of the datagram
+        // whether an echo came before them or not.
+        const auto answer = link.LastDatagram();
+        FUZZ_CHECK(answer.size() >= std::size_t(kFirmwarePayloadLength));
+        const auto payload = answer.subspan(answer.size() - kFirmwarePayloadLength);
+        FUZZ_CHECK(text == versionText(reinterpret_cast<const char*>(payload.data())));
+    } else {
+        FUZZ_CHECK(text == kReadyForUpdating);
+    }
 }
 
 }  // namespace
@@ -254,38 +190,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    Rig& r = rig();
-    HeadlessWindow window;
-    TfUpdate& form = *window.form;
-    form.eIPAddress.setText("127.0.0.1");
-    form.ePGMFileName.setText(r.folder.file("image.ZNVF").string());
+    ScriptedWindow& bench = rig().bench;
+    ScriptedLink& link = bench.link;
+    TfUpdate& form = *bench.window.form;
+    startRun(link);
+    bench.window.platform.boxes.clear();
+    // As a completed update leaves the window; either operation must clear it.
+    form.lbPrompt.setText(kUpdateComplete);
+    form.lbPrompt.setColor(tk::clLime);
+    link.adapter.setOptions(adapterOptions(data[0]));
+    link.scriptedReplies = scriptFrom(data + 1, size - 1);
+    const int raiseAtWrite = data[0] >> 4;
+    link.afterWrite = [raiseAtWrite, writes = 0](const std::string&) mutable {
+        if (++writes == raiseAtWrite)
+            throw net::SocketError::fromCode(ECONNREFUSED);
+    };
+    const bool adapterAlone = (data[0] & 2) && link.scriptedReplies.empty() && raiseAtWrite == 0;
 
     const bool version = data[0] & 1;
-    r.adapter.start(scriptFrom(data + 1, size - 1),
-                    Behaviour{bool(data[0] & 2), bool(data[0] & 4), bool(data[0] & 8)});
-
-    std::vector<std::string> boxes;
-    window.platform.onErrorBox = [&](const tk::HeadlessPlatform::ShownBox& box) {
-        boxes.push_back(box.text);
-        if (box.text == kFailed) {
-            // Red only while a progress text or "Checksum error." is showing; the
-            // inputs stay disabled until the box is gone.
-            FUZZ_CHECK((form.lbPrompt.color() == tk::clRed) == !form.lbPrompt.text().empty());
-            FUZZ_CHECK(!form.btVersion.enabled() && !form.btPGMLoad.enabled());
-        }
-    };
     (version ? form.btVersion : form.btPGMLoad).click();
 
-    const std::vector<std::string> sent = r.adapter.commandsSoFar();
-    FUZZ_CHECK(!AdapterPort.Enabled);
-    FUZZ_CHECK(AdapterPort.Timeout == 1000);
+    const std::vector<std::string>& sent = link.written;
+    const std::vector<std::string> boxes = bench.window.boxTexts();
+    FUZZ_CHECK(!link.isOpen());
+    FUZZ_CHECK(link.timeout() == 1000);
     FUZZ_CHECK(form.btPGMLoad.enabled() && form.btVersion.enabled() && form.btSelectPGMFile.enabled() &&
                form.ePGMFileName.enabled());
-    FUZZ_CHECK(sent.size() >= 2 && sent[0] == kEchoProbe && sent[1] == kBootloaderQuery);
+    FUZZ_CHECK(!sent.empty() && sent[0] == kEchoProbe && (sent.size() == 1 || sent[1] == kBootloaderQuery));
+    // The write that raised was the last; the error is what the user is told.
+    FUZZ_CHECK((boxes == std::vector<std::string>{kLinkError}) == (sent.size() == std::size_t(raiseAtWrite)));
 
     if (version)
-        checkVersion(sent, boxes, form);
+        checkVersion(link, boxes, form);
     else
-        checkUpdate(r, sent, boxes, form);
+        checkUpdate(sent, boxes, form);
+    // A working adapter, in either state and bus mode, over a link without errors, is
+    // found and does the job.
+    if (adapterAlone) {
+        const bool bootloader = data[0] & 4;
+        FUZZ_CHECK(form.lbPrompt.text() ==
+                   (!version ? kUpdateComplete : bootloader ? kReadyForUpdating : kWorkingVersion));
+    }
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-TCOMPort AdapterPort;
+namespace zenvar {
 
 bool TCOMPort::Open()
 {
@@ -26,8 +26,7 @@ bool TCOMPort::Open()
     }
     client->BufferSize = 4096;
 
-    if (!client->Connected())
-        return false;
+    // Every failure above raises, so a link that gets here has its socket.
     UDPClient = std::move(client);
     Enabled = true;
     return true;
@@ -44,7 +43,8 @@ void TCOMPort::Close()
 
 void TCOMPort::requireOpen() const
 {
-    // Only reachable when a caller goes on after Open returned false.
+    // Write and Read are meant for an open link; a caller that goes on after a
+    // failed Open gets the system's answer for an unconnected socket.
     if (!Enabled)
         throw net::SocketError::fromCode(ENOTCONN);
 }
@@ -70,6 +70,7 @@ std::uint32_t TCOMPort::Read(void* Buf, std::int32_t Count)
         return 0;
     const net::Datagram datagram = UDPClient->Socket.receive(receiveBlock_, sizeof receiveBlock_);
     lastLength_ = std::int32_t(datagram.length);
+    lastSender_ = datagram.source;
     const std::size_t placed = std::min<std::size_t>(datagram.length, Count > 0 ? std::size_t(Count) : 0);
     if (placed > 0)
         std::memcpy(Buf, receiveBlock_, placed);
@@ -100,3 +101,5 @@ void TCOMPort::PurgeIn()
 }
 
 void TCOMPort::PurgeOut() {}
+
+}  // namespace zenvar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/AdapterLink.h"
 #include "net/UdpSocket.h"
 
 #include <cstdint>
@@ -7,19 +8,19 @@
 #include <span>
 #include <string>
 
+namespace zenvar {
+
 // The UDP client that owns the link's socket while the link is open.
 struct TUDPClient {
     net::UdpSocket Socket;
     net::Endpoint Peer;             // where datagrams go
     bool BroadcastEnabled = false;  // untied socket that sends to the broadcast address
     std::int32_t BufferSize = 0;    // recorded for InQueCount only
-
-    bool Connected() const { return Socket.isOpen(); }
 };
 
-// The adapter link: one UDP endpoint behind the interface of a serial port.
+// The adapter link over UDP: one endpoint behind the interface of a serial port.
 // Each Write sends one datagram; each Read returns at most one datagram.
-class TCOMPort {
+class TCOMPort : public AdapterLink {
 public:
     // Every receive lands in a block of this size first; a longer datagram is cut
     // to its first kReceiveBlockSize bytes (the rest is dropped by the system).
@@ -31,25 +32,31 @@ public:
     std::unique_ptr<TUDPClient> UDPClient;
     bool Enabled = false;
 
-    // Opens afresh on a new socket with the current Host and Port, closing first
-    // when open. Socket failures are raised and leave the link closed.
-    bool Open();
-    void Close();
+    void SetHost(const std::string& host) override { Host = host; }
+    void SetTimeout(std::uint32_t milliseconds) override { Timeout = milliseconds; }
 
-    std::uint32_t Write(const void* Buf, std::int32_t Count);
+    // Opens afresh on a new socket with the current Host and Port, closing first
+    // when open. Socket failures are raised and leave the link closed; otherwise
+    // the result is true.
+    bool Open() override;
+    void Close() override;
+
+    std::uint32_t Write(const void* Buf, std::int32_t Count) override;
 
     // Waits up to Timeout ms for one datagram. Places at most Count bytes of it in
     // Buf (Count is Buf's capacity) and returns the datagram's full received length,
     // at most kReceiveBlockSize; 0 when nothing came in time, with Buf untouched.
     // The whole datagram stays readable through LastDatagram until the next Read.
-    std::uint32_t Read(void* Buf, std::int32_t Count);
+    std::uint32_t Read(void* Buf, std::int32_t Count) override;
+    std::span<const std::uint8_t> LastDatagram() const override;
+    // Where the datagram the last Read took came from: the adapter, or in broadcast
+    // use whoever answered.
+    net::Endpoint LastSender() const { return lastSender_; }
 
-    // The datagram taken by the last Read that received one.
-    std::span<const std::uint8_t> LastDatagram() const;
-
+    // The rest of a serial port's manner; the protocol uses none of them.
     std::int32_t InQueCount() const;
     std::int32_t OutQueCount() const;
-    void PurgeIn();
+    void PurgeIn() override;
     void PurgeOut();
 
 private:
@@ -57,7 +64,7 @@ private:
 
     std::uint8_t receiveBlock_[kReceiveBlockSize] = {};
     std::int32_t lastLength_ = 0;
+    net::Endpoint lastSender_;
 };
 
-// The one link of the program. It lives until the process ends.
-extern TCOMPort AdapterPort;
+}  // namespace zenvar

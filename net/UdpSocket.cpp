@@ -154,13 +154,6 @@ void UdpSocket::permitBroadcast()
         raiseLastError();
 }
 
-void UdpSocket::permitAddressReuse()
-{
-    int on = 1;
-    if (::setsockopt(handle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
-        raiseLastError();
-}
-
 void UdpSocket::send(const void* data, std::size_t size)
 {
     if (::send(handle_, data, size, MSG_NOSIGNAL) < 0)

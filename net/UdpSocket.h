@@ -50,8 +50,6 @@ public:
     // Ties the socket to one peer: sends go there, and only its datagrams arrive.
     void connect(const Endpoint& peer);
     void permitBroadcast();
-    // Lets another socket bind the same address and port (used by the simulated adapter).
-    void permitAddressReuse();
 
     void send(const void* data, std::size_t size);
     void sendTo(const void* data, std::size_t size, const Endpoint& peer);

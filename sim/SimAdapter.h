@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/UdpSocket.h"
-#include "sim/BlockCodec.h"
+#include "sim/AdapterModel.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,36 +13,8 @@
 #include <thread>
 #include <vector>
 
-// A stand-in for the WiFi adapter and the motor controller behind it, answering
-// over real UDP sockets and recording every datagram it receives.
+// The simulated adapter on a real UDP socket, recording every datagram it receives.
 namespace sim {
-
-struct SimOptions {
-    bool bootloaderState = false;  // false: the controller runs its firmware
-    std::uint8_t deviceType = 254;
-    // 4 characters: version bytes 1..4, followed by deviceType as two uppercase hex
-    // digits. 6 characters: bytes 1..6 exactly as given (so "1000fe" is possible).
-    std::string version = "1000";
-    bool simpleBusMode = false;  // every reply begins with the echo of its command
-    bool silent = false;         // records everything, never replies
-    bool noUpdateModeReply = false;
-    bool noSelectReply = false;
-    bool noEndReply = false;
-    // Faults of one data block, numbered from 1; 0 means no such fault.
-    int noReplyAtBlock = 0;
-    int wrongChecksumAtBlock = 0;
-    int longReplyAtBlock = 0;    // 10 characters, the 9th still "."
-    int missingDotAtBlock = 0;   // 9 characters, the last one "0"
-    std::chrono::milliseconds replyDelay{0};  // waited before every reply
-    // Raw payloads that replace the normal answer in either controller state; the
-    // echo is still put in front of them in simple bus mode.
-    std::optional<std::string> probeReply;       // to "."
-    std::optional<std::string> bootloaderReply;  // to "I1."
-    std::optional<std::string> firmwareReply;    // to "AT+MCUFIRMWARE?\r\n"
-};
-
-// Raises std::invalid_argument for options that describe no adapter.
-void validate(const SimOptions& options);
 
 struct ReceivedDatagram {
     std::string bytes;
@@ -95,11 +67,9 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    SimOptions options_;
+    AdapterModel model_;
     Observer observer_;
     std::vector<ReceivedDatagram> received_;
-    std::vector<std::uint8_t> image_;
-    int blocks_ = 0;
     std::chrono::nanoseconds replyTime_{0};
     bool stopping_ = false;
 

@@ -1,5 +1,6 @@
 #include "update/BlockCodec.h"
 
+namespace zenvar {
 namespace {
 
 char nibbleCharacter(unsigned nibble)
@@ -28,14 +29,6 @@ std::uint32_t encodeBlock(const std::uint8_t* block, char* command)
     return checksum;
 }
 
-std::uint32_t blockChecksum(const std::uint8_t* block)
-{
-    std::uint32_t checksum = 0;
-    for (int word = 0; word < kBlockBytes; word += 4)
-        checksum ^= littleEndianWord(block + word);
-    return checksum;
-}
-
 std::uint32_t decodeChecksumReply(const char* reply)
 {
     std::uint32_t value = 0;
@@ -46,3 +39,5 @@ std::uint32_t decodeChecksumReply(const char* reply)
     }
     return value;
 }
+
+}  // namespace zenvar

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zenvar {
+
 // The wire form of image data: every byte becomes two characters, high nibble
 // first, each nibble plus 0x30 ("0".."9", then ":" ";" "<" "=" ">" "?").
 
@@ -13,9 +15,8 @@ inline constexpr int kChecksumReplyLength = 9;  // eight characters and "."
 // returns the block's checksum: the XOR of its 128 little-endian 32-bit words.
 std::uint32_t encodeBlock(const std::uint8_t* block, char* command);
 
-// The block checksum alone.
-std::uint32_t blockChecksum(const std::uint8_t* block);
-
 // The 32-bit value of the eight characters of a checksum reply, least significant
 // byte first; only the low four bits of each character count.
 std::uint32_t decodeChecksumReply(const char* reply);
+
+}  // namespace zenvar

@@ -1,110 +1,102 @@
-// Programming the controller block by block.
+// Programming the controller block by block, each block confirmed by its checksum.
 
-#include "app/uMainForm.h"
-#include "link/ComPort.h"
+#include "update/AdapterSession.h"
 #include "update/BlockCodec.h"
 #include "update/Commands.h"
 #include "update/ImageRegion.h"
+#include "update/OnScopeExit.h"
+#include "update/Progress.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
+namespace zenvar {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::uint32_t kReplyTimeout = 1000;
+// The controller answers its selection only once it is ready to take the image.
 constexpr std::uint32_t kSelectReplyTimeout = 10000;
-
-void sleepMs(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-std::string selectControllerCommand(int controller)
-{
-    return std::string{'P', char('0' + controller), '.'};
-}
-
-// Sets the link's time-out for the select reply and puts the usual one back on
-// every way out, a raised error included.
-class SelectReplyTimeout {
-public:
-    SelectReplyTimeout() { AdapterPort.Timeout = kSelectReplyTimeout; }
-    ~SelectReplyTimeout() { AdapterPort.Timeout = kReplyTimeout; }
-    SelectReplyTimeout(const SelectReplyTimeout&) = delete;
-    SelectReplyTimeout& operator=(const SelectReplyTimeout&) = delete;
-};
 
 }  // namespace
 
-bool TfUpdate::ProgramFirmware()
+bool AdapterSession::ProgramFirmware(const DeviceParameters& Parameters)
 {
-    const std::int32_t end = regionEnd(DataBuffer.data(), ImageEnd);
-    bool result = false;
+    return transfer(Parameters) == TransferResult::Programmed;
+}
 
-    // Stops the transfer after a bad or missing block reply.
+AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& Parameters)
+{
+    if (observer_.stopRequested())
+        return TransferResult::Stopped;
+    const std::int32_t end = regionEnd(DataBuffer.data(), Parameters.ImageEnd);
+    // The loop sends the first block even of an empty region, so there is always one.
+    const int blocks = std::max<int>(1, (end - Parameters.ProgramStart) / kBlockBytes);
+    // The link is closed a moment after the last command on every way out.
+    OnScopeExit closeLink([this] {
+        pause_(100ms);
+        link_.Close();
+    });
+
+    // Tells the controller to give up the transfer: after a bad or missing block
+    // reply, or when the front end asks to stop.
     auto abortTransfer = [this] {
         CmdStr = kAbortCommand;
         SendCommand(CmdStr);
     };
 
-    auto transfer = [&]() -> bool {
-        for (int controller = 1; controller <= MCUCount; ++controller) {
-            // A link that did not open would take no command; fail cleanly instead.
-            if (!AdapterPort.Open())
-                return false;
+    for (int controller = 1; controller <= Parameters.MCUCount; ++controller) {
+        // A link that did not open would take no command; fail cleanly instead.
+        if (!link_.Open())
+            return TransferResult::Failed;
 
-            ExchangeCommand(kUpdateModeCommand);  // its reply, or the lack of one, does not matter
+        ExchangeCommand(kUpdateModeCommand);  // its reply, or the lack of one, does not matter
 
-            std::int32_t received;
-            {
-                SelectReplyTimeout longWait;
-                received = ExchangeCommand(selectControllerCommand(controller));
-            }
-            if (received == 0)
-                return false;
-
-            sleepMs(500);
-            AdapterPort.PurgeIn();
-
-            std::int32_t blockOffset = ProgramStart;
-            do {
-                CmdStr.clear();
-                AdapterPort.PurgeIn();
-
-                std::string command(kBlockCharacters, '\0');
-                const std::uint32_t checksum = encodeBlock(DataBuffer.data() + blockOffset, command.data());
-                blockOffset += kBlockBytes;
-
-                received = ExchangeCommand(command);
-                const std::int32_t payload = StripEcho(std::int32_t(CmdStr.size()), received);
-                if (payload != kChecksumReplyLength || Response[kChecksumReplyLength - 1] != '.') {
-                    abortTransfer();
-                    return false;
-                }
-                if (decodeChecksumReply(Response.data()) != checksum) {
-                    lbPrompt.setText("Checksum error.");
-                    abortTransfer();
-                    return false;
-                }
-
-                const int percent = progressPercent(blockOffset - ProgramStart, end - ProgramStart);
-                lbPrompt.setText(progressText(percent, controller));
-                application().ProcessMessages();
-            } while (blockOffset < end);
-
-            ExchangeCommand(kEndCommand);  // its reply, or the lack of one, does not matter
+        std::int32_t received;
+        {
+            link_.SetTimeout(kSelectReplyTimeout);
+            OnScopeExit usualTimeout([this] { link_.SetTimeout(kReplyTimeout); });
+            received = ExchangeCommand(selectControllerCommand(controller));
         }
-        return true;
-    };
+        if (received == 0)
+            return TransferResult::Failed;
 
-    try {
-        result = transfer();
-    } catch (...) {
-        sleepMs(100);
-        AdapterPort.Close();
-        throw;
+        pause_(500ms);
+        link_.PurgeIn();
+
+        std::int32_t blockOffset = Parameters.ProgramStart;
+        int blocksSent = 0;
+        do {
+            if (observer_.stopRequested()) {
+                abortTransfer();
+                return TransferResult::Stopped;
+            }
+            CmdStr.clear();
+            link_.PurgeIn();
+
+            std::string command(kBlockCharacters, '\0');
+            const std::uint32_t checksum = encodeBlock(DataBuffer.data() + blockOffset, command.data());
+            blockOffset += kBlockBytes;
+
+            received = ExchangeCommand(command);
+            const std::int32_t payload = StripEcho(std::int32_t(CmdStr.size()), received);
+            if (payload != kChecksumReplyLength || Response[kChecksumReplyLength - 1] != '.') {
+                abortTransfer();
+                return TransferResult::Failed;
+            }
+            if (decodeChecksumReply(Response.data()) != checksum) {
+                observer_.checksumWrong();
+                abortTransfer();
+                return TransferResult::Failed;
+            }
+
+            const int percent = progressPercent(blockOffset - Parameters.ProgramStart, end - Parameters.ProgramStart);
+            observer_.blockConfirmed({controller, ++blocksSent, blocks, percent});
+        } while (blockOffset < end);
+
+        ExchangeCommand(kEndCommand);  // its reply, or the lack of one, does not matter
     }
-    sleepMs(100);
-    AdapterPort.Close();
-    return result;
+    return TransferResult::Programmed;
 }
+
+}  // namespace zenvar

@@ -1,25 +1,26 @@
-// Command framing and adapter detection.
+// Command framing: one command per datagram, one reply per datagram, and the echo
+// that an adapter in simple bus mode puts in front of every reply.
 
-#include "app/uMainForm.h"
-#include "link/ComPort.h"
-#include "update/Commands.h"
+#include "update/AdapterSession.h"
 
-#include <chrono>
-#include <thread>
+namespace zenvar {
 
-void TfUpdate::SendCommand(const std::string& Command)
+AdapterSession::AdapterSession(AdapterLink& link, SessionObserver& observer, Pause pause)
+    : link_(link), observer_(observer), pause_(std::move(pause)) {}
+
+void AdapterSession::SendCommand(const std::string& Command)
 {
-    AdapterPort.Write(Command.data(), std::int32_t(Command.size()));
+    link_.Write(Command.data(), std::int32_t(Command.size()));
 }
 
-std::int32_t TfUpdate::StripEcho(std::int32_t EchoLength, std::int32_t ReceivedLength)
+std::int32_t AdapterSession::StripEcho(std::int32_t EchoLength, std::int32_t ReceivedLength)
 {
     if (!SimpleBusMode)
         return ReceivedLength;
     // A reply can be longer than Response (a data block's echo alone is 1,024
-    // bytes). Bytes past Response were kept by the link, so the payload behind a
-    // long echo is taken from there; nothing is ever written past Response.
-    const auto datagram = AdapterPort.LastDatagram();
+    // bytes). The link keeps the whole datagram, so the payload behind a long echo
+    // is taken from there; nothing is ever written past Response.
+    const auto datagram = link_.LastDatagram();
     const std::int32_t capacity = std::int32_t(Response.size());
     for (std::int32_t i = EchoLength; i < ReceivedLength; ++i) {
         const std::int32_t target = i - EchoLength;
@@ -35,57 +36,11 @@ std::int32_t TfUpdate::StripEcho(std::int32_t EchoLength, std::int32_t ReceivedL
     return ReceivedLength - EchoLength;
 }
 
-std::int32_t TfUpdate::ExchangeCommand(const std::string& Command)
+std::int32_t AdapterSession::ExchangeCommand(const std::string& Command)
 {
     CmdStr = Command;
     SendCommand(CmdStr);
-    return std::int32_t(AdapterPort.Read(Response.data(), std::int32_t(Response.size())));
+    return std::int32_t(link_.Read(Response.data(), std::int32_t(Response.size())));
 }
 
-bool TfUpdate::ConnectAdapter()
-{
-    bool result = false;
-    TransferMode = 0;
-    lbPrompt.setText("Trying to connect to a Zenvar WiFi adapter ...");
-    AdapterPort.Host = cbBroadcast.checked() ? kBroadcastHost : eIPAddress.text();
-
-    if (AdapterPort.Open()) {
-        try {
-            SimpleBusMode = false;
-            AdapterPort.PurgeIn();
-
-            std::int32_t received = ExchangeCommand(kEchoProbe);
-            SimpleBusMode = received >= std::int32_t(CmdStr.size()) && Response[0] == '.';
-
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            AdapterPort.PurgeIn();
-
-            received = ExchangeCommand(kBootloaderQuery);
-            std::int32_t payload = StripEcho(std::int32_t(CmdStr.size()), received);
-            if (payload == kBootloaderPayloadLength && Response[1] == '.') {
-                MCInBootloaderStatus = true;
-                result = true;
-            }
-
-            if (!result) {
-                AdapterPort.PurgeIn();
-                received = ExchangeCommand(kFirmwareQuery);
-                payload = StripEcho(std::int32_t(CmdStr.size()), received);
-                if (payload == kFirmwarePayloadLength) {
-                    MCInBootloaderStatus = false;
-                    result = true;
-                }
-            }
-        } catch (...) {
-            AdapterPort.Close();
-            throw;
-        }
-        AdapterPort.Close();
-    }
-
-    lbPrompt.setText("");
-    application().ProcessMessages();
-    if (!result)
-        application().ShowErrorBox("Can not connect to a Zenvar WiFi adapter.");
-    return result;
-}
+}  // namespace zenvar

@@ -1,7 +1,9 @@
 #include "update/DeviceType.h"
 
 #include <cstdio>
+#include <string>
 
+namespace zenvar {
 namespace {
 
 int hexDigit(char c)
@@ -26,16 +28,6 @@ std::string shown(char c)
     return escaped;
 }
 
-void appendLatin1(std::string& text, unsigned char byte)
-{
-    if (byte < 0x80) {
-        text += char(byte);
-    } else {
-        text += char(0xC0 | byte >> 6);
-        text += char(0x80 | (byte & 0x3F));
-    }
-}
-
 }  // namespace
 
 int deviceTypeFromHex(char high, char low)
@@ -48,14 +40,4 @@ int deviceTypeFromHex(char high, char low)
     return h * 16 + l;
 }
 
-std::string versionText(const char* payload)
-{
-    std::string text;
-    for (int i = 1; i <= 6; ++i) {
-        const auto byte = static_cast<unsigned char>(payload[i]);
-        appendLatin1(text, byte == 0 ? ' ' : byte);
-        if (i == 2 || i == 4)
-            text += '.';
-    }
-    return text;
-}
+}  // namespace zenvar

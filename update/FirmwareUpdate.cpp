@@ -1,89 +1,42 @@
-// The update behind the "Update" button: image file checks, then the transfer.
+// The update: the image file's checks, in their order, then the block transfer.
 
-#include "app/uMainForm.h"
-#include "link/ComPort.h"
-#include "update/DeviceType.h"
+#include "update/AdapterSession.h"
 #include "update/ImageFile.h"
+#include "update/OnScopeExit.h"
 
-namespace {
+namespace zenvar {
 
-constexpr int kSupportedDeviceType = 254;
-
-// The parameter set of the one supported device.
-void selectDeviceParameters(std::uint8_t& mcuCount)
+UpdateOutcome AdapterSession::Update(const std::string& imagePath, const std::string& host)
 {
-    mcuCount = 1;
-    ImageEnd = 65536;
-    ImageSize = 65536;
-    ProgramStart = 3072;
-    DeviceTypeOffset = 3068;
-    TransferMode = 6;
-}
-
-}  // namespace
-
-void TfUpdate::btPGMLoadClick(tk::Control*)
-{
-    lbPrompt.setText("");
-    lbPrompt.setColor(tk::clBtnFace);
-
-    const std::string path = ePGMFileName.text();
     ImageFile file;
-    if (!file.open(path)) {
-        application().ShowErrorBox("File open error.");
-        return;
+    if (!file.open(imagePath))
+        return UpdateOutcome::FileOpenError;
+    // Detection and the transfer close the link themselves; this covers every other
+    // way out, a raised error included.
+    OnScopeExit closeLink([this] { link_.Close(); });
+
+    if (!ConnectAdapter(host))
+        return UpdateOutcome::NoAdapter;
+
+    const int deviceType = DetectedDeviceType();
+    const auto parameters = deviceParameters(deviceType);
+    if (!parameters)
+        return UpdateOutcome::UnsupportedDevice;
+    observer_.inputsLocked();
+
+    // The size is looked at only now, after the adapter has answered.
+    if (file.size() != parameters->ImageSize)
+        return UpdateOutcome::WrongFileSize;
+    file.readFromStart(DataBuffer.data(), parameters->ImageSize);
+    if (DataBuffer[std::size_t(parameters->DeviceTypeOffset)] != deviceType)
+        return UpdateOutcome::WrongDevice;
+
+    switch (transfer(*parameters)) {
+    case TransferResult::Programmed: return UpdateOutcome::Completed;
+    case TransferResult::Stopped: return UpdateOutcome::Interrupted;
+    case TransferResult::Failed: break;
     }
-
-    bool controlsDisabled = false;
-    auto cleanUp = [&] {
-        if (controlsDisabled)
-            EnableControls();
-        file.close();
-        AdapterPort.Close();
-    };
-
-    auto update = [&] {
-        if (!ConnectAdapter())
-            return;
-
-        const int deviceType = MCInBootloaderStatus ? static_cast<unsigned char>(Response[0])
-                                                    : deviceTypeFromHex(Response[5], Response[6]);
-        if (deviceType != kSupportedDeviceType) {
-            application().ShowErrorBox("The device is not supported by this version of firmware loader.");
-            return;
-        }
-        selectDeviceParameters(MCUCount);
-
-        DisableControls();
-        controlsDisabled = true;
-
-        if (file.size() != ImageSize) {
-            application().ShowErrorBox("Not a valid motor controller firmware file.");
-            return;
-        }
-        file.readFromStart(DataBuffer.data(), ImageSize);
-        if (DataBuffer[DeviceTypeOffset] != deviceType) {
-            application().ShowErrorBox("The firmware file is not for this adapter.");
-            return;
-        }
-
-        if (ProgramFirmware()) {
-            lbPrompt.setText("Update Complete. Turn off power.");
-            lbPrompt.setColor(tk::clLime);
-        } else {
-            if (!lbPrompt.text().empty())
-                lbPrompt.setColor(tk::clRed);
-            application().ShowErrorBox("Firmware update failed. Cycle power to adapter and try again!");
-            lbPrompt.setColor(tk::clBtnFace);
-            lbPrompt.setText("");
-        }
-    };
-
-    try {
-        update();
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    return UpdateOutcome::TransferFailed;
 }
+
+}  // namespace zenvar

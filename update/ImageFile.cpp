@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace zenvar {
+
 ImageFile::~ImageFile()
 {
     close();
@@ -53,3 +55,5 @@ void ImageFile::readFromStart(std::uint8_t* buffer, std::int32_t count) const
         done += std::int32_t(got);
     }
 }
+
+}  // namespace zenvar

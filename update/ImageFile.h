@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zenvar {
+
 // The firmware image file, held open for the length of an update. It is opened as
 // an existing file for reading and writing, like the other programs that share it,
 // but only ever read.
@@ -27,3 +29,5 @@ public:
 private:
     int handle_ = -1;
 };
+
+}  // namespace zenvar

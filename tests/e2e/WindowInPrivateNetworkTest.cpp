@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
@@ -24,17 +23,6 @@ const std::string kUpdateFailed = "Firmware update failed. Cycle power to adapte
 const std::string kBootloaderVersion = "Version information is not available, but MC is ready for updating.";
 const std::string kRed = "#ff0000";
 const std::string kLime = "#00ff00";
-
-// Stands for the sample image's path in a step.
-const std::string kImagePlaceholder = "{image}";
-
-const std::vector<std::string> kUpdateSteps = {"type={image}", "key=Alt+U", "wait"};
-// From the path box, Tab passes Browse, Update and Firmware Version to the address
-// box. Broadcast cases type an address where nothing answers: only the broadcast can
-// then reach the adapter.
-const std::vector<std::string> kTickBroadcastSteps = {
-    "type={image}", "key=Tab",          "key=Tab", "key=Tab",           "key=Tab", "focus=eIPAddress",
-    "key=Ctrl+A",   "type=192.168.4.99", "key=Tab", "focus=cbBroadcast", "key=Space"};
 
 struct StatusLine {
     std::string text;
@@ -129,17 +117,10 @@ std::string progressText(int blocks, const std::vector<std::uint8_t>& image)
 class WindowInPrivateNetwork : public PrivateNetworkTest {
 protected:
     // Runs the window with the scripted user inside the PC side and reads its report.
-    WindowReport useWindow(std::vector<std::string> steps)
+    WindowReport useWindow(const std::vector<std::string>& steps)
     {
-        for (auto& step : steps) {
-            if (const auto at = step.find(kImagePlaceholder); at != std::string::npos)
-                step.replace(at, kImagePlaceholder.size(), imagePath().string());
-        }
         const auto output = folder.file("window.out");
-        Child user(network->inPcSide(std::vector<std::string>{E2E_WINDOW_USER_PATH} + steps),
-                   {output, {"QT_QPA_PLATFORM=offscreen"}, -1});
-        const std::optional<int> status = user.wait(120s);
-        const int exitCode = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+        const int exitCode = runWindowUser(steps, output);
         WindowReport report = parseReport(readText(output), exitCode);
         EXPECT_EQ(report.exitCode, 0) << report.raw;
         EXPECT_TRUE(report.faults.empty()) << report.raw;

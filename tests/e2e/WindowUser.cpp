@@ -263,12 +263,14 @@ int main(int argc, char* argv[])
     }
     const std::vector<std::string> steps(argv + 1, argv + argc);
 
-    // As the program starts: AdapterPort already exists with its defaults, then the
-    // application, then the window on the heap.
+    // As the program starts: the link with its defaults, then the application, then
+    // the window, which outlives the platform's widgets.
+    zenvar::TCOMPort AdapterPort;
     QApplication qtApplication(argc, argv);
+    std::unique_ptr<TfUpdate> fUpdate;
     tk::QtPlatform platform;
     tk::Application Application(platform, "zenvar-loader");
-    auto fUpdate = std::make_unique<TfUpdate>(Application);
+    fUpdate = std::make_unique<TfUpdate>(Application, AdapterPort);
     QWidget* window = platform.windowFor(*fUpdate);
 
     User user(*fUpdate, window);

@@ -4,7 +4,6 @@
 // twice, Space on the focused button, or a click on another button.
 #include "QtTestSupport.h"
 
-#include "link/ComPort.h"
 #include "sim/SimAdapter.h"
 #include "support/TestSupport.h"
 
@@ -95,17 +94,10 @@ protected:
         sim::SimOptions options;
         options.bootloaderState = GetParam().bootloader;
         adapter.emplace(options);
-        AdapterPort.Port = adapter->port();
+        link.Port = adapter->port();
         form->eIPAddress.setText("127.0.0.1");
         writeFile(folder.file("IMAGE.ZNVF"), makeImage(kLastData));
         form->ePGMFileName.setText(folder.file("IMAGE.ZNVF").string());
-    }
-
-    void TearDown() override
-    {
-        AdapterPort.Close();
-        AdapterPort.Port = 11880;
-        AdapterPort.Timeout = 1000;
     }
 
     TempDir folder;

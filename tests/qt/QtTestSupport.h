@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/uMainForm.h"
+#include "link/ComPort.h"
 #include "toolkit/Application.h"
 #include "toolkit/qt/QtPlatform.h"
 #include "toolkit/qt/QtWidgets.h"
@@ -18,12 +19,14 @@
 #include <string>
 
 // The program's main window drawn by the Qt binding. Tests that press a button put
-// their own handler in place of the real one, so no test reaches the network.
+// their own handler in place of the real one, or point the link at 127.0.0.1, so no
+// test reaches the network.
 class QtWindowFixture : public ::testing::Test {
 protected:
+    zenvar::TCOMPort link;
     tk::QtPlatform platform;
     tk::Application application{platform, "zenvar-loader"};
-    std::unique_ptr<TfUpdate> form = std::make_unique<TfUpdate>(application);
+    std::unique_ptr<TfUpdate> form = std::make_unique<TfUpdate>(application, link);
     QWidget* window = platform.windowFor(*form);
 
     template <class W>

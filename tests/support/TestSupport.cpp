@@ -12,6 +12,11 @@
 #include <random>
 #include <stdexcept>
 
+HeadlessWindow::HeadlessWindow(zenvar::AdapterLink& link, zenvar::Pause pause)
+    : form(std::make_unique<TfUpdate>(application, link, std::move(pause)))
+{
+}
+
 std::vector<std::string> HeadlessWindow::boxTexts() const
 {
     std::vector<std::string> texts;
@@ -20,18 +25,16 @@ std::vector<std::string> HeadlessWindow::boxTexts() const
     return texts;
 }
 
-AdapterBench::AdapterBench(sim::SimOptions options) : adapter(std::move(options))
+ScriptedWindow::ScriptedWindow(sim::SimOptions options) : link(std::move(options)), window(link, link.pause()) {}
+
+ScriptedSession::ScriptedSession(sim::SimOptions options)
+    : link(std::move(options)), session(link, *this, link.pause())
 {
-    form->eIPAddress.setText("127.0.0.1");
-    AdapterPort.Port = adapter.port();
 }
 
-AdapterBench::~AdapterBench()
+void ScriptedSession::blockConfirmed(const zenvar::TransferProgress& progress)
 {
-    AdapterPort.Close();
-    AdapterPort.Host = "192.168.4.1";
-    AdapterPort.Port = 11880;
-    AdapterPort.Timeout = 1000;
+    link.note("block " + std::to_string(progress.percent) + "% of MCU " + std::to_string(progress.controller));
 }
 
 TempDir::TempDir()

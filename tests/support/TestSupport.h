@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/ScriptedLink.h"
 #include "app/uMainForm.h"
-#include "link/ComPort.h"
-#include "sim/SimAdapter.h"
+#include "sim/AdapterModel.h"
 #include "toolkit/headless/HeadlessPlatform.h"
+#include "update/AdapterSession.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,37 +13,43 @@
 #include <string>
 #include <vector>
 
-// Reaches the window's private protocol steps from tests.
-struct TfUpdateAccess {
-    static void SendCommand(TfUpdate& form, const std::string& command) { form.SendCommand(command); }
-    static std::int32_t StripEcho(TfUpdate& form, std::int32_t echo, std::int32_t received)
-    {
-        return form.StripEcho(echo, received);
-    }
-    static std::int32_t ExchangeCommand(TfUpdate& form, const std::string& command)
-    {
-        return form.ExchangeCommand(command);
-    }
-    static bool ConnectAdapter(TfUpdate& form) { return form.ConnectAdapter(); }
-    static bool ProgramFirmware(TfUpdate& form) { return form.ProgramFirmware(); }
-};
-
-// The main window on the headless toolkit binding.
+// The main window on the headless toolkit binding, over the link it is given.
 struct HeadlessWindow {
+    explicit HeadlessWindow(zenvar::AdapterLink& link, zenvar::Pause pause = zenvar::sleepFor);
+
     tk::HeadlessPlatform platform;
     tk::Application application{platform, "zenvar-loader"};
-    std::unique_ptr<TfUpdate> form = std::make_unique<TfUpdate>(application);
+    std::unique_ptr<TfUpdate> form;
 
     std::vector<std::string> boxTexts() const;
 };
 
-// The window wired to a simulated adapter on 127.0.0.1. Puts the link's port,
-// host and time-out back to their start-up values when done.
-struct AdapterBench : HeadlessWindow {
-    explicit AdapterBench(sim::SimOptions options = {});
-    ~AdapterBench();
+// The window over a scripted link, with the simulated adapter's model behind it.
+struct ScriptedWindow {
+    explicit ScriptedWindow(sim::SimOptions options = {});
 
-    sim::SimAdapter adapter;
+    ScriptedLink link;
+    HeadlessWindow window;
+};
+
+// The adapter protocol over a scripted link. What its observer hears goes into the
+// link's events beside the link's own: "detection starts", "detection ends",
+// "inputs locked", "block 10% of MCU 1", "checksum wrong".
+struct ScriptedSession : zenvar::SessionObserver {
+    explicit ScriptedSession(sim::SimOptions options = {});
+
+    ScriptedLink link;
+    zenvar::AdapterSession session;
+
+    void detectionStarted() override { link.note("detection starts"); }
+    void detectionEnded() override { link.note("detection ends"); }
+    void inputsLocked() override { link.note("inputs locked"); }
+    void blockConfirmed(const zenvar::TransferProgress& progress) override;
+    void checksumWrong() override { link.note("checksum wrong"); }
+    bool stopRequested() override { return stopWhen && stopWhen(); }
+
+    // Whether the front end asks the update to stop, each time the session asks.
+    std::function<bool()> stopWhen;
 };
 
 // A folder of its own under the system's temporary folder, removed afterwards.

@@ -1,15 +1,23 @@
+// The window itself: its controls and defaults, the path box and Browse, the busy
+// rule, which address an operation goes to, one operation at a time, and closing.
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using Commands = std::vector<std::string>;
+
+const std::string kComplete = "Update Complete. Turn off power.";
+
 struct MainForm : ::testing::Test {
-    HeadlessWindow window;
+    ScriptedWindow bench;
+    HeadlessWindow& window = bench.window;
     TfUpdate& form = *window.form;
 
     // Records which of the four busy-rule controls change state, in order.
@@ -39,18 +47,8 @@ TEST_F(MainForm, StartsIdleWithItsDefaults)
     EXPECT_EQ(form.lbPrompt.text(), "");
     EXPECT_EQ(form.lbPrompt.color(), tk::clBtnFace);
 
-    EXPECT_TRUE(std::all_of(form.DataBuffer.begin(), form.DataBuffer.end(), [](auto b) { return b == 0; }));
-    EXPECT_EQ(form.DataBuffer.size(), 256u * 1024u);
-    EXPECT_EQ(form.CmdStr, "");
-    EXPECT_TRUE(std::all_of(form.Response.begin(), form.Response.end(), [](char c) { return c == 0; }));
-    EXPECT_FALSE(form.MCInBootloaderStatus);
-    EXPECT_FALSE(form.SimpleBusMode);
-    EXPECT_EQ(form.MCUCount, 0);
-
-    // The link exists before the window, closed, with its defaults.
-    EXPECT_FALSE(AdapterPort.Enabled);
-    EXPECT_EQ(AdapterPort.Host, "192.168.4.1");
-    EXPECT_EQ(AdapterPort.Port, 11880);
+    // Nothing goes to the adapter before the user asks.
+    EXPECT_TRUE(bench.link.events.empty());
 }
 
 TEST_F(MainForm, ControlsAreDeclaredInOrderWithTheirTabStopsAndAccelerators)
@@ -169,48 +167,140 @@ TEST(MainFormLifecycle, CloseRequestDuringAnOperationWaitsForItsEnd)
 {
     sim::SimOptions o;
     o.version = "123456";
-    AdapterBench bench(o);
-    TfUpdate& form = *bench.form;
+    ScriptedWindow bench(o);
+    HeadlessWindow& window = bench.window;
+    TfUpdate& form = *window.form;
 
     bool closedDuringOperation = false;
     // The window system's close request arrives while detection lets messages through.
-    bench.platform.post([&] {
-        if (bench.application.requestClose(form))
-            bench.platform.closeMainWindow(form);
-        closedDuringOperation = bench.platform.mainWindowClosed;
+    window.platform.post([&] {
+        if (window.application.requestClose(form))
+            window.platform.closeMainWindow(form);
+        closedDuringOperation = window.platform.mainWindowClosed;
     });
     form.btVersion.click();
 
     EXPECT_FALSE(closedDuringOperation);
     EXPECT_EQ(form.lbPrompt.text(), "12.34.56");  // the operation ran to its end
-    EXPECT_TRUE(bench.platform.mainWindowClosed);
+    EXPECT_TRUE(window.platform.mainWindowClosed);
 }
 
 TEST(MainFormLifecycle, CloseRequestWhileIdleClosesAtOnce)
 {
-    HeadlessWindow window;
-    EXPECT_TRUE(window.application.requestClose(*window.form));
+    ScriptedWindow bench;
+    EXPECT_TRUE(bench.window.application.requestClose(*bench.window.form));
 }
 
 TEST(MainFormLifecycle, AddressAndBroadcastStayUsableDuringAnOperation)
 {
     sim::SimOptions o;
     o.bootloaderState = true;
-    AdapterBench bench(o);
-    TfUpdate& form = *bench.form;
+    ScriptedWindow bench(o);
+    TfUpdate& form = *bench.window.form;
     form.ePGMFileName.setText("image.ZNVF");
+    form.eIPAddress.setText("127.0.0.1");
 
     // Typed while the first query runs; the next detection reads it.
-    bench.platform.post([&] {
+    bench.window.platform.post([&] {
         EXPECT_TRUE(form.eIPAddress.enabled());
         EXPECT_TRUE(form.cbBroadcast.enabled());
         form.eIPAddress.setText("localhost");
     });
     form.btVersion.click();
-    EXPECT_EQ(AdapterPort.Host, "127.0.0.1");
+    EXPECT_EQ(bench.link.host(), "127.0.0.1");
     form.btVersion.click();
-    EXPECT_EQ(AdapterPort.Host, "localhost");
+    EXPECT_EQ(bench.link.host(), "localhost");
     EXPECT_EQ(form.lbPrompt.text(), "Version information is not available, but MC is ready for updating.");
 }
+
+// --- Where an operation sends, and one operation at a time. ---
+
+class Operation : public ::testing::Test {
+protected:
+    // The window over an adapter in the given state, with a two-block image in the path box.
+    explicit Operation(bool bootloader = false)
+    {
+        sim::SimOptions o;
+        o.bootloaderState = bootloader;
+        bench.link.adapter.setOptions(o);
+        writeFile(folder.file("image.ZNVF"), makeImage(4095));
+        form.ePGMFileName.setText(folder.file("image.ZNVF").string());
+    }
+
+    ScriptedWindow bench;
+    TfUpdate& form = *bench.window.form;
+    TempDir folder;
+};
+
+// Both buttons go where the address box and Broadcast say: to the text as typed, not
+// trimmed, or to the broadcast address whatever the box holds.
+TEST_F(Operation, GoesToTheAddressAsTypedOrToTheBroadcastAddress)
+{
+    struct Case {
+        std::string typed;
+        bool broadcast;
+        std::string host;
+    };
+    const Case cases[] = {{" 127.0.0.1", false, " 127.0.0.1"}, {"127.0.0.1", true, "255.255.255.255"}};
+    for (tk::Button TfUpdate::*button : {&TfUpdate::btVersion, &TfUpdate::btPGMLoad}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (button == &TfUpdate::btVersion ? "Version" : "Update") << ", \""
+                                            << c.typed << "\"" << (c.broadcast ? " with Broadcast" : ""));
+            form.eIPAddress.setText(c.typed);
+            form.cbBroadcast.setChecked(c.broadcast);
+            bench.link.events.clear();
+            (form.*button).click();
+            EXPECT_EQ(bench.link.events.at(0), "host " + c.host);
+            EXPECT_EQ(bench.link.host(), c.host);
+        }
+    }
+}
+
+// The update disables its inputs only after detection, whose message pass lets a
+// queued click through: a second click of a double click, or one on another button.
+struct SecondRequestCase {
+    const char* name;
+    bool bootloader;
+    tk::Button TfUpdate::*button;
+};
+
+void PrintTo(const SecondRequestCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SecondRequest : public Operation, public ::testing::WithParamInterface<SecondRequestCase> {
+protected:
+    SecondRequest() : Operation(GetParam().bootloader) {}
+};
+
+TEST_P(SecondRequest, DuringAnUpdateIsDropped)
+{
+    tk::HeadlessPlatform& platform = bench.window.platform;
+    bool delivered = false;
+    platform.post([&] {
+        delivered = true;
+        (form.*GetParam().button).click();
+    });
+    platform.dialogAnswers.push_back(folder.file("other.ZNVF").string());
+    form.btPGMLoad.click();
+
+    EXPECT_TRUE(delivered);
+    Commands expected = GetParam().bootloader ? Commands{".", "I1."} : Commands{".", "I1.", "AT+MCUFIRMWARE?\r\n"};
+    expected.insert(expected.end(), {"AT+MCUFIRMWARE=\r\n", "P1.", kDataCommand, kDataCommand, "X"});
+    EXPECT_EQ(bench.link.sentCommands(), expected);
+    EXPECT_EQ(platform.dialogsRun, 0);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(form.lbPrompt.text(), kComplete);
+    EXPECT_EQ(form.lbPrompt.color(), tk::clLime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheEndOfDetection, SecondRequest,
+    ::testing::Values(SecondRequestCase{"UpdateDoubleClick_Firmware", false, &TfUpdate::btPGMLoad},
+                      SecondRequestCase{"UpdateDoubleClick_Bootloader", true, &TfUpdate::btPGMLoad},
+                      SecondRequestCase{"VersionClick_Firmware", false, &TfUpdate::btVersion},
+                      SecondRequestCase{"BrowseClick_Firmware", false, &TfUpdate::btSelectPGMFile}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

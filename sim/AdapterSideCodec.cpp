@@ -1,4 +1,4 @@
-#include "sim/BlockCodec.h"
+#include "sim/AdapterSideCodec.h"
 
 namespace sim {
 namespace {

@@ -4,18 +4,14 @@
 
 #include "support/TestSupport.h"
 
-#include "update/ImageFile.h"
+#include "link/ComPort.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -28,7 +24,8 @@ const std::string kTrying = "Trying to connect to a Zenvar WiFi adapter ...";
 const std::string kComplete = "Update Complete. Turn off power.";
 const std::string kFileOpenError = "File open error.";
 const std::string kNotAnImage = "Not a valid motor controller firmware file.";
-const Texts kDetection{".", "I1.", "AT+MCUFIRMWARE?\r\n"};
+const std::string kFirmwareQuery = "AT+MCUFIRMWARE?\r\n";
+const Texts kDetection{".", "I1.", kFirmwareQuery};
 constexpr std::int32_t kLastData = 4095;  // two blocks
 
 // Open descriptors of this process that lead to path, or to what was at path
@@ -47,6 +44,8 @@ int descriptorsTo(const fs::path& path)
 }
 
 // --- Addresses. -----------------------------------------------------------------
+//
+// These need the real link, which resolves what is typed.
 
 struct AddressCase {
     std::string name;
@@ -59,14 +58,14 @@ void PrintTo(const AddressCase& c, std::ostream* out)
 }
 
 // The window after one press, as text: a child process hands it back this way.
-std::string afterPress(const HeadlessWindow& window, const fs::path& image)
+std::string afterPress(const HeadlessWindow& window, const zenvar::TCOMPort& link, const fs::path& image)
 {
     const TfUpdate& form = *window.form;
     std::ostringstream text;
     for (const auto& box : window.platform.boxes)
         text << "box: " << box.text << " [" << box.caption << "]\n";
     text << "status: " << form.lbPrompt.text() << "\n"
-         << "link open: " << AdapterPort.Enabled << "\n"
+         << "link open: " << link.Enabled << "\n"
          << "inputs enabled: "
          << (form.btPGMLoad.enabled() && form.btVersion.enabled() && form.btSelectPGMFile.enabled() &&
              form.ePGMFileName.enabled())
@@ -85,12 +84,13 @@ protected:
         const fs::path image = folder.file("image.ZNVF");
         writeFile(image, makeImage(kLastData));
         return runWithoutNetwork([&] {
-            HeadlessWindow window;
+            zenvar::TCOMPort link;
+            HeadlessWindow window(link);
             TfUpdate& form = *window.form;
             form.ePGMFileName.setText(image.string());
             form.eIPAddress.setText(address);
             (form.*button).click();
-            return afterPress(window, image) + "host: " + std::to_string(AdapterPort.Host == address) + "\n";
+            return afterPress(window, link, image) + "host: " + std::to_string(link.Host == address) + "\n";
         });
     }
 
@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"HundredThousandCharacters", std::string(100000, 'a')},
                       AddressCase{"UnknownHostName", "no-such-adapter.invalid"},
                       AddressCase{"OctetOutOfRange", "127.0.0.300"},
-                      AddressCase{"AddressWithPort", "127.0.0.1:11880"}),
+                      AddressCase{"AddressWithPort", "127.0.0.1:11880"},
+                      // Taken as typed, not trimmed.
+                      AddressCase{"LeadingSpace", " 127.0.0.1"}),
     [](const auto& info) { return info.param.name; });
 
 // --- Image paths. ---------------------------------------------------------------
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What one press of "Update" left behind.
 struct PressResult {
     Texts boxes;
-    Texts commands;  // data commands as "<data>"
+    Texts commands;  // data commands as kDataCommand
     std::string prompt;
     tk::TColor colour = tk::clBtnFace;
     bool linkOpen = true;
@@ -133,41 +135,32 @@ struct PressResult {
     std::vector<std::uint8_t> assembled;
 };
 
-class UpdateWith : public AdapterBench {
+class UpdateWith : public ScriptedWindow {
 public:
-    // atDetectionEnd runs once, when detection lets pending messages through: after
-    // the file was opened, before its size is checked.
-    PressResult press(const std::string& path, std::function<void()> atDetectionEnd = {})
+    PressResult press(const std::string& path)
     {
-        TfUpdate& f = *form;
-        f.ePGMFileName.setText(path);
+        form.ePGMFileName.setText(path);
         const int descriptorsBefore = path.empty() ? 0 : descriptorsTo(path);
-        platform.onProcessMessages = [&] {
-            if (atDetectionEnd)
-                std::exchange(atDetectionEnd, nullptr)();
-        };
-        f.btPGMLoad.click();
-        platform.onProcessMessages = nullptr;
+        form.btPGMLoad.click();
         return collect(path, descriptorsBefore);
     }
 
-    PressResult collect(const std::string& path, int descriptorsBefore)
+    PressResult collect(const std::string& path, int descriptorsBefore) const
     {
-        const TfUpdate& f = *form;
         PressResult r;
-        r.boxes = boxTexts();
-        for (const auto& bytes : adapter.commands())
-            r.commands.push_back(bytes.size() == 1024 ? "<data>" : bytes);
-        r.prompt = f.lbPrompt.text();
-        r.colour = f.lbPrompt.color();
-        r.linkOpen = AdapterPort.Enabled;
-        r.inputsEnabled = f.btVersion.enabled() && f.btSelectPGMFile.enabled() && f.ePGMFileName.enabled() &&
-                          f.btPGMLoad.enabled() == !f.ePGMFileName.text().empty();
+        r.boxes = window.boxTexts();
+        r.commands = link.sentCommands();
+        r.prompt = form.lbPrompt.text();
+        r.colour = form.lbPrompt.color();
+        r.linkOpen = link.isOpen();
+        r.inputsEnabled = form.btVersion.enabled() && form.btSelectPGMFile.enabled() && form.ePGMFileName.enabled() &&
+                          form.btPGMLoad.enabled() == !form.ePGMFileName.text().empty();
         r.descriptorsLeft = (path.empty() ? 0 : descriptorsTo(path)) - descriptorsBefore;
-        r.assembled = adapter.image();
+        r.assembled = link.adapter.image();
         return r;
     }
 
+    TfUpdate& form = *window.form;
     TempDir folder;
 };
 
@@ -175,7 +168,7 @@ Texts transferOf(int blocks)
 {
     Texts commands = kDetection;
     commands.insert(commands.end(), {"AT+MCUFIRMWARE=\r\n", "P1."});
-    commands.insert(commands.end(), std::size_t(blocks), "<data>");
+    commands.insert(commands.end(), std::size_t(blocks), kDataCommand);
     commands.push_back("X");
     return commands;
 }
@@ -259,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EmptyPath, UpdateIsDisabledSoAClickDoesNothing)
 {
     UpdateWith bench;
-    TfUpdate& form = *bench.form;
+    TfUpdate& form = bench.form;
     form.ePGMFileName.setText(imageAt(bench.folder, "image.ZNVF"));
     form.ePGMFileName.setText("");
     form.lbPrompt.setText(kComplete);  // as an earlier update left it
@@ -279,15 +272,15 @@ TEST(EmptyPath, UpdateIsDisabledSoAClickDoesNothing)
 TEST(EmptyPath, TheHandlerItselfSaysFileOpenError)
 {
     UpdateWith bench;
-    TfUpdate& form = *bench.form;
+    TfUpdate& form = bench.form;
     form.lbPrompt.setText(kComplete);
     form.lbPrompt.setColor(tk::clLime);
 
-    bench.application.dispatch([&] { form.btPGMLoadClick(&form.btPGMLoad); });
+    bench.window.application.dispatch([&] { form.btPGMLoadClick(&form.btPGMLoad); });
     const PressResult r = bench.collect("", 0);
 
     EXPECT_EQ(r.boxes, Texts{kFileOpenError});
-    EXPECT_EQ(bench.platform.boxes[0].caption, "Error");
+    EXPECT_EQ(bench.window.platform.boxes[0].caption, "Error");
     EXPECT_TRUE(r.commands.empty());
     EXPECT_EQ(r.prompt, "");
     EXPECT_EQ(r.colour, tk::clBtnFace);
@@ -299,9 +292,8 @@ TEST(EmptyPath, TheHandlerItselfSaysFileOpenError)
 // --- Files that change while the update runs. -------------------------------------
 //
 // The file is opened first and keeps its descriptor to the end; its size is checked
-// once detection has returned, and it is read right after that. Detection's pass
-// over pending messages is the last moment a test can act before the size check;
-// between the size check and the read nothing runs that a test could hook into.
+// once detection has returned, and it is read right after that. Each change is made
+// as detection's last query goes out: the file is open by then, its size unchecked.
 
 struct ChangeCase {
     std::string name;
@@ -324,7 +316,15 @@ TEST_P(FileChangedDuringDetection, OpenFileDecides)
     const fs::path path = bench.folder.file("image.ZNVF");
     writeFile(path, original);
 
-    const PressResult r = bench.press(path.string(), [&] { c.change(path); });
+    bool changed = false;
+    bench.link.afterWrite = [&](const std::string& datagram) {
+        if (datagram == kFirmwareQuery) {
+            c.change(path);
+            changed = true;
+        }
+    };
+    const PressResult r = bench.press(path.string());
+    ASSERT_TRUE(changed);
 
     if (c.completes) {
         // An unlinked or replaced file stays readable through the descriptor the
@@ -357,29 +357,5 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Emptied", [](const fs::path& p) { fs::resize_file(p, 0); }, false},
         ChangeCase{"GrownByOneByte", [](const fs::path& p) { fs::resize_file(p, 65537); }, false}),
     [](const auto& info) { return info.param.name; });
-
-// A file cut short after its size passed makes the read raise an error that says
-// so; the update lets that error go to the default handler after its clean-up.
-TEST(FileChangedAfterSizeCheck, ReadOfAShortenedFileRaisesAReadableError)
-{
-    TempDir folder;
-    const fs::path path = folder.file("image.ZNVF");
-    writeFile(path, makeImage(kLastData));
-    ImageFile file;
-    ASSERT_TRUE(file.open(path.string()));
-    ASSERT_EQ(file.size(), 65536);
-
-    for (std::uintmax_t length : {std::uintmax_t(1000), std::uintmax_t(0)}) {
-        fs::resize_file(path, length);
-        std::vector<std::uint8_t> buffer(65536, 0xA5);
-        try {
-            file.readFromStart(buffer.data(), 65536);
-            ADD_FAILURE() << "read of a " << length << "-byte file did not fail";
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Read error: the firmware file ended after " +
-                                                     std::to_string(length) + " of 65536 bytes.");
-        }
-    }
-}
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Every fault the simulated adapter can play, in both bus modes and both states of
-// the controller, each as one press of "Update" with a ten-block image.
+// the controller, each as one press of "Update" with a ten-block image, over the
+// scripted link in virtual time.
 
 #include "support/TestSupport.h"
 
@@ -147,15 +148,16 @@ TEST_P(FaultMatrix, EndsAsTheAdapterAnsweredAndCleansUp)
     options.simpleBusMode = c.simpleBus;
     c.fault.apply(options);
 
-    AdapterBench bench(options);
-    TfUpdate& form = *bench.form;
+    ScriptedWindow bench(options);
+    ScriptedLink& link = bench.link;
+    TfUpdate& form = *bench.window.form;
     if (c.fault.delayFromFirstBlock) {
         sim::SimOptions late = options;
         late.replyDelay = 1500ms;
-        bench.adapter.setObserver([&bench, late](const sim::ReceivedDatagram& datagram, int) {
-            if (datagram.bytes == "P1.")
-                bench.adapter.setOptions(late);
-        });
+        link.afterWrite = [&link, late](const std::string& datagram) {
+            if (datagram == "P1.")
+                link.adapter.setOptions(late);
+        };
     }
     TempDir folder;
     const auto image = makeImage(kLastData);
@@ -163,7 +165,7 @@ TEST_P(FaultMatrix, EndsAsTheAdapterAnsweredAndCleansUp)
     form.ePGMFileName.setText(folder.file("image.ZNVF").string());
 
     std::vector<BoxSeen> boxes;
-    bench.platform.onErrorBox = [&](const tk::HeadlessPlatform::ShownBox& box) {
+    bench.window.platform.onErrorBox = [&](const tk::HeadlessPlatform::ShownBox& box) {
         boxes.push_back({box.text, form.lbPrompt.text(), form.lbPrompt.color(), !form.btVersion.enabled()});
     };
     form.btPGMLoad.click();
@@ -174,18 +176,13 @@ TEST_P(FaultMatrix, EndsAsTheAdapterAnsweredAndCleansUp)
         expected.push_back(kFirmwareQuery);
     if (c.fault.outcome != Outcome::NoAdapter) {
         expected.insert(expected.end(), {kUpdateMode, "P1."});
-        expected.insert(expected.end(), std::size_t(c.fault.blocksSent), "<data>");
+        expected.insert(expected.end(), std::size_t(c.fault.blocksSent), kDataCommand);
         if (c.fault.aborts)
             expected.push_back("Q");
         else if (c.fault.outcome == Outcome::Completes)
             expected.push_back("X");
     }
-    // A slow adapter takes the last commands off its socket after the window is done.
-    bench.adapter.waitForDatagrams(expected.size(), 5s);
-    Texts received;
-    for (const std::string& bytes : bench.adapter.commands())
-        received.push_back(bytes.size() == 1024 ? "<data>" : bytes);
-    EXPECT_EQ(received, expected);
+    EXPECT_EQ(link.sentCommands(), expected);
 
     switch (c.fault.outcome) {
     case Outcome::Completes:
@@ -213,8 +210,8 @@ TEST_P(FaultMatrix, EndsAsTheAdapterAnsweredAndCleansUp)
         EXPECT_EQ(form.lbPrompt.color(), tk::clBtnFace);
     }
 
-    EXPECT_FALSE(AdapterPort.Enabled);
-    EXPECT_EQ(AdapterPort.Timeout, 1000u);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(link.timeout(), 1000u);
     EXPECT_TRUE(form.btPGMLoad.enabled());
     EXPECT_TRUE(form.btVersion.enabled());
     EXPECT_TRUE(form.btSelectPGMFile.enabled());
@@ -223,7 +220,7 @@ TEST_P(FaultMatrix, EndsAsTheAdapterAnsweredAndCleansUp)
     // The adapter holds the start of the file's region, block by block, and all of
     // it after a completed update.
     const std::vector<std::uint8_t> region(image.begin() + 3072, image.begin() + kLastData + 1);
-    const auto assembled = bench.adapter.image();
+    const auto& assembled = link.adapter.image();
     EXPECT_EQ(assembled.size(), std::size_t(c.fault.blocksSent) * 512);
     ASSERT_LE(assembled.size(), region.size());
     EXPECT_TRUE(std::equal(assembled.begin(), assembled.end(), region.begin()));

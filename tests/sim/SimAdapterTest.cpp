@@ -1,5 +1,5 @@
 #include "net/UdpSocket.h"
-#include "sim/BlockCodec.h"
+#include "sim/AdapterSideCodec.h"
 #include "sim/SimAdapter.h"
 #include "sim/SimCommandLine.h"
 

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// The simulated adapter's own view of the block encoding. It is written apart from
-// the loader's encoder on purpose, so that the simulator can check the loader
-// instead of agreeing with it by construction.
+// The adapter's side of the block encoding: it decodes data commands and encodes
+// checksum replies. It is written apart from the loader's own encoder on purpose, as
+// an oracle: the simulated adapter checks the loader instead of agreeing with it by
+// construction. So nothing here is shared with the loader's code, constants included.
 namespace sim {
 
 inline constexpr std::size_t kBlockSize = 512;

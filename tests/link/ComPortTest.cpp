@@ -14,6 +14,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zenvar::TCOMPort;
 using net::Endpoint;
 using net::UdpSocket;
 
@@ -52,8 +53,6 @@ TEST(ComPortStartup, HoldsItsDefaultsAndIsClosed)
     EXPECT_EQ(link.Timeout, 1000u);
     EXPECT_FALSE(link.Enabled);
     EXPECT_EQ(link.UDPClient, nullptr);
-    EXPECT_EQ(AdapterPort.Host, "192.168.4.1");
-    EXPECT_FALSE(AdapterPort.Enabled);
 }
 
 TEST_F(LinkFixture, ClosedLinkIgnoresCloseAndPurgeAndReportsMinusOne)

@@ -1,7 +1,11 @@
-#include "sim/SimAdapter.h"
+// The pure helpers of the transfer: the block encoding and its checksum, the region
+// that gets programmed, the progress figure and the device type from its hex digits.
+
+#include "sim/AdapterSideCodec.h"
 #include "update/BlockCodec.h"
 #include "update/DeviceType.h"
 #include "update/ImageRegion.h"
+#include "update/Progress.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using namespace zenvar;
 
 TEST(BlockCodec, WorkedExampleEncodesAndChecksAsTheAdapterExpects)
 {
@@ -37,7 +43,6 @@ TEST(BlockCodec, AgreesWithTheSimulatedAdaptersOwnDecoderOnRandomBlocks)
 
         EXPECT_EQ(sim::decodeDataCommand(command), block);
         EXPECT_EQ(checksum, sim::checksumOf(block));
-        EXPECT_EQ(checksum, blockChecksum(block.data()));
         EXPECT_EQ(decodeChecksumReply(sim::encodeChecksumReply(checksum).c_str()), checksum);
     }
 }
