@@ -1,5 +1,8 @@
 // End-to-end timing through the real operations: the protocol library over the real
-// UDP link talks to the simulated adapter on 127.0.0.1, in this process.
+// UDP link talks to the simulated adapter on 127.0.0.1, in this process; and the
+// built zenvar-flash, started as a program of its own, updates the same adapter
+// bound to 127.0.0.1:11880, the port it talks to (bench/run.sh gives this program a
+// network namespace of its own, so the port is free).
 //
 // Absolute times say little on a shared machine, so every run is set against its
 // floor, the time the run cannot go below: the waits the protocol fixes plus the
@@ -20,6 +23,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <functional>
 #include <iostream>
 #include <stdexcept>
@@ -75,6 +81,39 @@ Sample timeUpdate(std::chrono::milliseconds delay, const std::filesystem::path& 
         throw std::runtime_error(std::string("the update did not complete: ") + zenvar::outcomeMessage(outcome) +
                                  ", " + std::to_string(bench.adapter.blocksReceived()) + " blocks received");
     const Milliseconds answering = bench.adapter.replyTime();
+    return {took.count(), kUpdateWaitsMs + answering.count()};
+}
+
+// One run of zenvar-flash update with a full image, the adapter waiting `delay` before
+// every reply. The measured time runs from starting the program to its end.
+Sample timeFlash(std::chrono::milliseconds delay, const std::filesystem::path& image)
+{
+    sim::SimOptions options;
+    options.replyDelay = delay;
+    sim::SimAdapter adapter(options, {net::kLoopbackAddress, 11880});
+
+    const std::string path = image.string();
+    std::vector<char*> argv{const_cast<char*>(ZENVAR_FLASH_PATH), const_cast<char*>("--quiet"),
+                            const_cast<char*>("--host"),        const_cast<char*>("127.0.0.1"),
+                            const_cast<char*>("update"),        const_cast<char*>(path.c_str()), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ);
+    int status = 0;
+    if (spawned == 0)
+        waitpid(child, &status, 0);
+    const Milliseconds took = Clock::now() - start;
+    posix_spawn_file_actions_destroy(&quiet);
+
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        adapter.blocksReceived() != kFullImageBlocks)
+        throw std::runtime_error("zenvar-flash did not complete the update: exit status " +
+                                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ", " +
+                                 std::to_string(adapter.blocksReceived()) + " blocks received");
+    const Milliseconds answering = adapter.replyTime();
     return {took.count(), kUpdateWaitsMs + answering.count()};
 }
 
@@ -152,9 +191,13 @@ try {
         {"full update, 122 blocks, 5 ms reply delay",
          [&] { return timeUpdate(std::chrono::milliseconds(5), image); }, 1.01},
         {"detection failure, nothing answers", [] { return timeDetectionFailure(); }, 1.01},
+        {"zenvar-flash update, 122 blocks, adapter answers at once",
+         [&] { return timeFlash(std::chrono::milliseconds(0), image); }, 1.01},
+        {"zenvar-flash update, 122 blocks, 5 ms reply delay",
+         [&] { return timeFlash(std::chrono::milliseconds(5), image); }, 1.01},
     };
 
-    bench::Table table({"end to end (protocol library, in-process adapter)", "median", "floor", "overhead",
+    bench::Table table({"end to end (simulated adapter in this process)", "median", "floor", "overhead",
                         "ratio", "ratio min – max", "target", "holds"});
     // Rounds of one run per scenario, so that a burst of load on the machine
     // falls on every scenario alike rather than on one of them.

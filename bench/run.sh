@@ -22,7 +22,12 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
   echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC'); load average at start: $(load)"
 
   "$BUILD/bench/codec-bench" --benchmark_repetitions="$RUNS"
-  "$BUILD/bench/update-timing" --runs "$RUNS"
+  # A network namespace of its own, where 127.0.0.1:11880 is surely free, when one can be made.
+  if unshare --net true 2>/dev/null; then
+    unshare --net sh -c 'ip link set lo up && exec "$@"' sh "$BUILD/bench/update-timing" --runs "$RUNS"
+  else
+    "$BUILD/bench/update-timing" --runs "$RUNS"
+  fi
   if ! bench/real_program.sh "$BUILD" "$RUNS"; then
     echo
     echo "The real program: not measured (see the message above)."

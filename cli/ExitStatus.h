@@ -1,0 +1,35 @@
+#pragma once
+
+namespace flash {
+
+// zenvar-flash's exit statuses, one for each way a run can end. Scripts rely on
+// them, so a status never changes its meaning.
+enum ExitStatus : int {
+    kSuccess = 0,
+    kSystemError = 1,
+    kBadUsage = 2,
+    kFileRefused = 3,
+    kNoAdapter = 4,
+    kUnsupportedDevice = 5,
+    kTransferFailed = 6,
+    kInterrupted = 130,
+};
+
+// What each status means, for --help (the README has the same table).
+struct ExitStatusMeaning {
+    ExitStatus status;
+    const char* meaning;
+};
+
+inline constexpr ExitStatusMeaning kExitStatusTable[] = {
+    {kSuccess, "success"},
+    {kSystemError, "system error: a socket or file error, or a reply that cannot be read"},
+    {kBadUsage, "bad usage: the command line is wrong"},
+    {kFileRefused, "file refused: it cannot be opened, has the wrong size or is for another device"},
+    {kNoAdapter, "no adapter answered"},
+    {kUnsupportedDevice, "the controller is not a supported device"},
+    {kTransferFailed, "the transfer failed: cycle power to the adapter and try again"},
+    {kInterrupted, "interrupted with Ctrl+C"},
+};
+
+}  // namespace flash

@@ -1,0 +1,166 @@
+#include "FlashCommandLine.h"
+
+#include "ExitStatus.h"
+#include "ProductVersion.h"
+#include "link/AdapterLink.h"
+
+#include <algorithm>
+
+namespace flash {
+namespace {
+
+[[noreturn]] void reject(const std::string& message)
+{
+    throw UsageError(message);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHostNameCharacter(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+// Four decimal numbers from 0 to 255, or a host name as DNS spells one: labels of
+// letters, digits and hyphens, 1 to 63 characters each, not starting or ending in a
+// hyphen. Decided here, without a lookup: a name that is well formed but unknown is
+// found out when the link opens.
+bool wellFormedHost(const std::string& host)
+{
+    if (host.empty() || host.size() > 253)
+        return false;
+    std::vector<std::string> labels(1);
+    for (char c : host) {
+        if (c == '.')
+            labels.emplace_back();
+        else
+            labels.back() += c;
+    }
+    if (std::all_of(host.begin(), host.end(), [](char c) { return isDigit(c) || c == '.'; })) {
+        // Digits and dots are an address or nothing.
+        return labels.size() == 4 && std::all_of(labels.begin(), labels.end(), [](const std::string& label) {
+                   return !label.empty() && label.size() <= 3 && std::stoi(label) <= 255;
+               });
+    }
+    return std::all_of(labels.begin(), labels.end(), [](const std::string& label) {
+        return !label.empty() && label.size() <= 63 && label.front() != '-' && label.back() != '-' &&
+               std::all_of(label.begin(), label.end(), isHostNameCharacter);
+    });
+}
+
+}  // namespace
+
+FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
+{
+    FlashOptions options;
+    bool hostGiven = false;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= arguments.size())
+                reject(argument + " needs a value");
+            return arguments[++i];
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.command = Command::Help;
+            return options;
+        } else if (argument == "--version") {
+            options.command = Command::ShowVersion;
+            return options;
+        } else if (argument == "--host") {
+            options.host = value();
+            hostGiven = true;
+            if (!wellFormedHost(options.host))
+                reject("--host: '" + options.host + "' is neither an IPv4 address nor a host name");
+        } else if (argument == "--broadcast") {
+            options.broadcast = true;
+        } else if (argument == "--trace") {
+            options.tracePath = value();
+            if (options.tracePath.empty())
+                reject("--trace needs a file name, or - for standard error");
+        } else if (argument == "--json") {
+            options.json = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            options.quiet = true;
+        } else if (argument.starts_with("-") && argument != "-") {
+            reject("unknown option '" + argument + "'");
+        } else {
+            words.push_back(argument);
+        }
+    }
+    if (hostGiven && options.broadcast)
+        reject("--host and --broadcast exclude each other: the commands go either to one address or to all");
+    if (options.broadcast)
+        options.host = zenvar::kBroadcastHost;
+
+    if (words.empty())
+        reject("a command is missing: version, update FILE or detect");
+    const std::string& command = words.front();
+    if (command == "version" || command == "detect") {
+        options.command = command == "version" ? Command::Version : Command::Detect;
+        if (words.size() > 1)
+            reject(command + " takes no argument, but got '" + words[1] + "'");
+    } else if (command == "update") {
+        options.command = Command::Update;
+        if (words.size() < 2)
+            reject("update needs the firmware image file: update FILE.ZNVF");
+        if (words.size() > 2)
+            reject("update takes one file, but got '" + words[2] + "' as well");
+        options.imagePath = words[1];
+    } else {
+        reject("unknown command '" + command + "': use version, update FILE or detect");
+    }
+    return options;
+}
+
+std::string helpText()
+{
+    std::string text =
+           "Usage: zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] [--quiet] version\n"
+           "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] [--quiet] update FILE.ZNVF\n"
+           "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] detect\n"
+           "  or:  zenvar-flash --help | --version\n"
+           "Reads the firmware version of the motor controller behind a Zenvar WiFi adapter,\n"
+           "or programs new firmware into it, over UDP port 11880.\n"
+           "\n"
+           "Commands:\n"
+           "  version            show the controller's firmware version, or that its boot\n"
+           "                     loader is ready for updating\n"
+           "  update FILE.ZNVF   check the image file (65,536 bytes, for this device) and\n"
+           "                     program it block by block, each block confirmed by checksum\n"
+           "  detect             find the adapter and tell what answered, how and how fast;\n"
+           "                     when nothing answers, what was tried and the usual causes\n"
+           "\n"
+           "Options:\n"
+           "  --host ADDRESS     the adapter's IPv4 address or host name (default 192.168.4.1)\n"
+           "  --broadcast        send to 255.255.255.255: any adapter on the network answers\n"
+           "  --trace FILE       write every datagram sent and received to FILE as it\n"
+           "                     happens (- for standard error)\n"
+           "  --json             print one JSON object with the result at the end\n"
+           "  -q, --quiet        no progress and no messages on the way; errors still show\n"
+           "  -h, --help         show this help and exit\n"
+           "  --version          show the program's version and exit\n"
+           "\n"
+           "Ctrl+C during a transfer finishes the block on its way, tells the controller to\n"
+           "abort and stops; the controller then needs its power cycled. Before the transfer\n"
+           "it just stops.\n"
+           "\n"
+           "Exit status:\n";
+    for (const ExitStatusMeaning& row : kExitStatusTable) {
+        std::string code = std::to_string(row.status);
+        code.resize(5, ' ');
+        text += "  " + code + row.meaning + "\n";
+    }
+    return text;
+}
+
+std::string versionLine()
+{
+    return std::string("zenvar-flash ") + kProductVersion + "\n";
+}
+
+}  // namespace flash

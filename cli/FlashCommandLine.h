@@ -1,0 +1,35 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace flash {
+
+enum class Command { Version, Update, Detect, Help, ShowVersion };
+
+struct FlashOptions {
+    Command command = Command::Help;
+    std::string host = "192.168.4.1";  // or kBroadcastHost with --broadcast
+    bool broadcast = false;
+    std::string tracePath;             // empty: no trace; "-": standard error
+    bool json = false;
+    bool quiet = false;
+    std::string imagePath;             // update only
+};
+
+// The command line is wrong; the text says how, in plain words.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program name. Raises UsageError.
+FlashOptions parseCommandLine(const std::vector<std::string>& arguments);
+
+// --help: usage, commands, options and the table of exit statuses.
+std::string helpText();
+// --version.
+std::string versionLine();
+
+}  // namespace flash

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace flash {
+
+// Ctrl+C. Until the transfer begins it ends the program at once, with status 130:
+// nothing has been changed yet. Once the controller is being programmed, stopping
+// midway must not leave it guessing, so from deferInterrupts() on Ctrl+C only asks
+// the transfer to stop at the next block, where it tells the controller to abort.
+void installInterruptHandler();
+void deferInterrupts();
+bool interruptRequested();
+
+}  // namespace flash

@@ -1,0 +1,122 @@
+#include "TracingLink.h"
+
+#include <cstdio>
+
+namespace flash {
+
+std::string escapedBytes(const std::string& bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0x0F];
+        }
+    }
+    return shown;
+}
+
+std::string oneLine(std::string text)
+{
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.replace(at, 2, ": ");
+    return text;
+}
+
+TracingLink::TracingLink(zenvar::TCOMPort& link, std::ostream* trace) : link_(link), trace_(trace) {}
+
+void TracingLink::SetHost(const std::string& host)
+{
+    link_.SetHost(host);
+}
+
+void TracingLink::SetTimeout(std::uint32_t milliseconds)
+{
+    link_.SetTimeout(milliseconds);
+}
+
+bool TracingLink::Open()
+{
+    return link_.Open();
+}
+
+void TracingLink::Close()
+{
+    link_.Close();
+}
+
+std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
+{
+    const std::string bytes(static_cast<const char*>(Buf), std::size_t(Count > 0 ? Count : 0));
+    const std::uint32_t written = link_.Write(Buf, Count);
+    lastWrite_ = Clock::now();
+    Exchange exchange;
+    exchange.command = bytes;
+    exchange.timeout = link_.Timeout;
+    exchanges_.push_back(exchange);
+    traceLine("> " + peer() + " " + std::to_string(bytes.size()) + " " + escapedBytes(bytes));
+    return written;
+}
+
+std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
+{
+    std::uint32_t received = 0;
+    try {
+        received = link_.Read(Buf, Count);
+    } catch (const std::exception& error) {
+        const std::string text = oneLine(error.what());
+        traceLine("! " + peer() + " " + text);
+        if (!exchanges_.empty())
+            exchanges_.back().error = text;
+        throw;
+    }
+    const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastWrite_);
+    if (received == 0) {
+        traceLine("- " + peer() + " no reply within " + std::to_string(link_.Timeout) + " ms");
+    } else {
+        const auto datagram = link_.LastDatagram();
+        traceLine("< " + link_.LastSender().toString() + " " + std::to_string(datagram.size()) + " " +
+                  escapedBytes(std::string(datagram.begin(), datagram.end())));
+    }
+    if (!exchanges_.empty()) {
+        Exchange& exchange = exchanges_.back();
+        exchange.received = std::int32_t(received);
+        exchange.roundTrip = roundTrip;
+        exchange.timeout = link_.Timeout;
+        exchange.sender = link_.LastSender();
+    }
+    return received;
+}
+
+std::span<const std::uint8_t> TracingLink::LastDatagram() const
+{
+    return link_.LastDatagram();
+}
+
+void TracingLink::PurgeIn()
+{
+    link_.PurgeIn();
+}
+
+void TracingLink::traceLine(const std::string& text)
+{
+    if (trace_ == nullptr)
+        return;
+    char stamp[32];
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::snprintf(stamp, sizeof stamp, "%.6f ", seconds);
+    *trace_ << stamp << text << std::endl;  // flushed: a killed run keeps its trace
+}
+
+std::string TracingLink::peer() const
+{
+    return link_.UDPClient ? link_.UDPClient->Peer.toString() : link_.Host + ":" + std::to_string(link_.Port);
+}
+
+}  // namespace flash

@@ -1,0 +1,51 @@
+// zenvar-flash: the loader on the command line.
+
+#include "ExitStatus.h"
+#include "FlashCommandLine.h"
+#include "FlashRun.h"
+#include "Interrupt.h"
+#include "link/ComPort.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    flash::installInterruptHandler();
+    flash::FlashOptions options;
+    try {
+        options = flash::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const flash::UsageError& error) {
+        std::cerr << "zenvar-flash: " << error.what() << "\nTry 'zenvar-flash --help'.\n";
+        return flash::kBadUsage;
+    }
+    if (options.command == flash::Command::Help) {
+        std::cout << flash::helpText();
+        return flash::kSuccess;
+    }
+    if (options.command == flash::Command::ShowVersion) {
+        std::cout << flash::versionLine();
+        return flash::kSuccess;
+    }
+
+    std::ofstream traceFile;
+    std::ostream* trace = nullptr;
+    if (options.tracePath == "-") {
+        trace = &std::cerr;
+    } else if (!options.tracePath.empty()) {
+        traceFile.open(options.tracePath, std::ios::trunc);
+        if (!traceFile) {
+            std::cerr << "zenvar-flash: cannot write the trace to '" << options.tracePath << "'\n";
+            return flash::kSystemError;
+        }
+        trace = &traceFile;
+    }
+
+    zenvar::TCOMPort link;
+    const flash::Streams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, trace};
+    return flash::runCommand(options, link, streams);
+}

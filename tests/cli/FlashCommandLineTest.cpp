@@ -1,0 +1,105 @@
+// What zenvar-flash accepts on its command line, and how it refuses the rest.
+
+#include "ExitStatus.h"
+#include "FlashCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flash::Command;
+using flash::FlashOptions;
+using Arguments = std::vector<std::string>;
+
+TEST(FlashCommandLine, AcceptsEachCommandWithItsOptions)
+{
+    struct Case {
+        Arguments arguments;
+        Command command;
+        std::string host;
+        std::string image;
+        std::string trace;
+        bool json;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {{"version"}, Command::Version, "192.168.4.1", "", "", false, false},
+        {{"--host", "10.0.0.7", "version"}, Command::Version, "10.0.0.7", "", "", false, false},
+        {{"--host", "adapter.local", "detect"}, Command::Detect, "adapter.local", "", "", false, false},
+        {{"--broadcast", "update", "FW.ZNVF"}, Command::Update, "255.255.255.255", "FW.ZNVF", "", false, false},
+        {{"update", "--json", "-q", "FW.ZNVF", "--trace", "-"}, Command::Update, "192.168.4.1", "FW.ZNVF", "-", true,
+         true},
+        {{"--trace", "run.trace", "--quiet", "detect"}, Command::Detect, "192.168.4.1", "", "run.trace", false, true},
+        {{"update", "-"}, Command::Update, "192.168.4.1", "-", "", false, false},
+        {{"--help", "nonsense"}, Command::Help, "192.168.4.1", "", "", false, false},
+        {{"--version"}, Command::ShowVersion, "192.168.4.1", "", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const FlashOptions options = flash::parseCommandLine(c.arguments);
+        EXPECT_EQ(options.command, c.command);
+        EXPECT_EQ(options.host, c.host);
+        EXPECT_EQ(options.imagePath, c.image);
+        EXPECT_EQ(options.tracePath, c.trace);
+        EXPECT_EQ(options.json, c.json);
+        EXPECT_EQ(options.quiet, c.quiet);
+    }
+}
+
+TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
+{
+    struct Case {
+        Arguments arguments;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{}, "a command is missing"},
+        {{"--json"}, "a command is missing"},
+        {{"flash", "FW.ZNVF"}, "unknown command 'flash'"},
+        {{"update"}, "update needs the firmware image file"},
+        {{"update", "A.ZNVF", "B.ZNVF"}, "update takes one file"},
+        {{"version", "extra"}, "version takes no argument"},
+        {{"--host", "10.0.0.7", "--broadcast", "version"}, "--host and --broadcast exclude each other"},
+        {{"--broadcast", "--host", "10.0.0.7", "version"}, "--host and --broadcast exclude each other"},
+        {{"--host"}, "--host needs a value"},
+        {{"--trace"}, "--trace needs a value"},
+        {{"--trace", "", "version"}, "--trace needs a file name"},
+        {{"--colour", "version"}, "unknown option '--colour'"},
+        {{"--host", "", "version"}, "neither an IPv4 address nor a host name"},
+        {{"--host", "192.168.4.300", "version"}, "'192.168.4.300' is neither"},
+        {{"--host", "192.168.4", "version"}, "'192.168.4' is neither"},
+        {{"--host", "1.2.3.4.5", "version"}, "'1.2.3.4.5' is neither"},
+        {{"--host", "192.168.4.1:11880", "version"}, "is neither"},
+        {{"--host", " 192.168.4.1", "version"}, "is neither"},
+        {{"--host", "adapter..local", "version"}, "is neither"},
+        {{"--host", "-adapter", "version"}, "is neither"},
+        {{"--host", std::string(64, 'a') + ".local", "version"}, "is neither"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        try {
+            flash::parseCommandLine(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const flash::UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(FlashHelp, ListsEveryExitStatusOnceAndEachIsDistinct)
+{
+    const std::string help = flash::helpText();
+    std::set<int> seen;
+    for (const auto& row : flash::kExitStatusTable) {
+        EXPECT_TRUE(seen.insert(row.status).second) << row.status;
+        EXPECT_NE(help.find("  " + std::to_string(row.status) + " "), std::string::npos) << row.status;
+        EXPECT_NE(help.find(row.meaning), std::string::npos) << row.meaning;
+    }
+    EXPECT_EQ(seen.size(), 8u);
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// zenvar-flash, the built program, inside the PC side of a private network with the
+// simulated adapter at 192.168.4.1. For each of the main ways an update can end, the
+// command line and the window must leave the adapter the same commands and the same
+// image, and the command line must end with its documented exit status. Its trace
+// must match what the adapter received, and Ctrl+C must stop it cleanly.
+
+#include "PrivateNetworkTest.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace e2e;
+
+enum class ImageKind { Sample, OneByteShort, ForAnotherDevice };
+
+struct FlashCase {
+    const char* name;
+    friend void PrintTo(const FlashCase& c, std::ostream* out) { *out << c.name; }
+    std::vector<std::string> adapterOptions;
+    ImageKind image;
+    int exitStatus;
+    std::string message;  // on standard error; empty: none expected
+};
+
+const FlashCase kFlashCases[] = {
+    {"Completes", {}, ImageKind::Sample, 0, ""},
+    {"CompletesFromTheBootLoaderInSimpleBusMode", {"--bootloader", "--simple-bus"}, ImageKind::Sample, 0, ""},
+    {"NoAdapterAnswers", {"--silent"}, ImageKind::Sample, 4, "Can not connect to a Zenvar WiFi adapter."},
+    {"UnsupportedDevice",
+     {"--device-type", "48"},
+     ImageKind::Sample,
+     5,
+     "The device is not supported by this version of firmware loader."},
+    {"FileOfTheWrongSize", {}, ImageKind::OneByteShort, 3, "Not a valid motor controller firmware file."},
+    {"FileForAnotherDevice", {}, ImageKind::ForAnotherDevice, 3, "The firmware file is not for this adapter."},
+    {"NoSelectReply",
+     {"--no-select-reply"},
+     ImageKind::Sample,
+     6,
+     "Firmware update failed. Cycle power to adapter and try again!"},
+    {"WrongChecksum", {"--wrong-checksum-at-block", "3"}, ImageKind::Sample, 6, "Checksum error."},
+    {"NoReplyToABlock",
+     {"--no-reply-at-block", "5"},
+     ImageKind::Sample,
+     6,
+     "Firmware update failed. Cycle power to adapter and try again!"},
+};
+
+std::vector<std::uint8_t> imageOf(ImageKind kind, std::vector<std::uint8_t> image)
+{
+    if (kind == ImageKind::OneByteShort)
+        image.pop_back();
+    else if (kind == ImageKind::ForAnotherDevice)
+        image[3068] = 0x30;
+    return image;
+}
+
+// The datagrams a trace shows as sent, data commands as "<data block k>" the way
+// the adapter's log names them, and the data commands whole.
+struct TracedSends {
+    std::vector<std::string> commands;
+    std::vector<std::string> dataCommands;
+};
+
+TracedSends sentInTrace(const std::string& trace)
+{
+    TracedSends sends;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        // "<seconds> > <peer> <length> <bytes>"
+        std::istringstream fields(line);
+        std::string stamp, direction, peer;
+        std::size_t length = 0;
+        fields >> stamp >> direction >> peer >> length;
+        if (direction != ">")
+            continue;
+        std::string escaped;
+        fields.get();
+        std::getline(fields, escaped);
+        std::string bytes;
+        for (std::size_t i = 0; i < escaped.size(); ++i) {
+            if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x') {
+                bytes += char(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                bytes += escaped[i];
+            }
+        }
+        EXPECT_EQ(bytes.size(), length) << line;
+        EXPECT_EQ(peer, "192.168.4.1:11880") << line;
+        if (length == 1024) {
+            sends.dataCommands.push_back(bytes);
+            sends.commands.push_back("<data block " + std::to_string(sends.dataCommands.size()) + ">");
+        } else {
+            sends.commands.push_back(bytes);
+        }
+    }
+    return sends;
+}
+
+// A data command's 512 bytes: two characters a byte, each nibble plus 0x30.
+std::vector<std::uint8_t> decoded(const std::string& command)
+{
+    std::vector<std::uint8_t> block;
+    for (std::size_t i = 0; i + 1 < command.size(); i += 2)
+        block.push_back(std::uint8_t((command[i] - 0x30) << 4 | (command[i + 1] - 0x30)));
+    return block;
+}
+
+class FlashInPrivateNetwork : public PrivateNetworkTest {
+protected:
+    // What one run left behind at the adapter.
+    struct AtTheAdapter {
+        std::vector<std::string> commands;
+        std::vector<std::uint8_t> image;
+    };
+
+    // Runs zenvar-flash inside the PC side against a freshly started adapter.
+    RunResult flash(const std::vector<std::string>& adapterOptions, const std::vector<std::string>& arguments,
+                    AtTheAdapter& left)
+    {
+        // A folder of its own for each run: the adapter adds to a log it finds.
+        std::filesystem::remove_all(folder.file("flash"));
+        std::filesystem::create_directories(folder.file("flash"));
+        AdapterProcess adapter(*network, adapterOptions, folder.file("flash"));
+        const RunResult result = run(network->inPcSide(std::vector<std::string>{ZENVAR_FLASH_PATH} + arguments), 60s);
+        adapter.stop();
+        left = {adapter.commands(), adapter.receivedImage()};
+        return result;
+    }
+
+    // Presses Update in the window inside the PC side against a freshly started adapter.
+    AtTheAdapter window(const std::vector<std::string>& adapterOptions, const std::vector<std::string>& steps)
+    {
+        std::filesystem::remove_all(folder.file("window"));
+        std::filesystem::create_directories(folder.file("window"));
+        AdapterProcess adapter(*network, adapterOptions, folder.file("window"));
+        const auto output = folder.file("window.out");
+        EXPECT_EQ(runWindowUser(steps, output), 0) << readText(output);
+        adapter.stop();
+        return {adapter.commands(), adapter.receivedImage()};
+    }
+};
+
+class FlashUpdate : public FlashInPrivateNetwork, public ::testing::WithParamInterface<FlashCase> {};
+
+TEST_P(FlashUpdate, LeavesTheAdapterWhatTheWindowLeavesAndEndsWithItsStatus)
+{
+    const FlashCase& c = GetParam();
+    writeBytes(imagePath(), imageOf(c.image, image));
+    const auto trace = folder.file("flash.trace");
+
+    AtTheAdapter byFlash;
+    const RunResult result = flash(c.adapterOptions,
+                                   {"--host", kAdapterAddress, "--quiet", "--trace", trace.string(), "update",
+                                    imagePath().string()},
+                                   byFlash);
+    EXPECT_EQ(result.exitCode, c.exitStatus) << result.output;
+    if (!c.message.empty())
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    if (c.exitStatus == 0)
+        EXPECT_NE(result.output.find("Update Complete. Turn off power."), std::string::npos) << result.output;
+
+    const AtTheAdapter byWindow = window(c.adapterOptions, kUpdateSteps);
+    EXPECT_EQ(byFlash.commands, byWindow.commands);
+    EXPECT_EQ(byFlash.image, byWindow.image);
+
+    // The trace holds every datagram the adapter received, in order, byte for byte.
+    const TracedSends sends = sentInTrace(readText(trace));
+    EXPECT_EQ(sends.commands, byFlash.commands);
+    for (std::size_t k = 0; k < sends.dataCommands.size(); ++k) {
+        const auto block = decoded(sends.dataCommands[k]);
+        ASSERT_LE((k + 1) * 512, byFlash.image.size());
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), byFlash.image.begin() + std::ptrdiff_t(k * 512)))
+            << "block " << k + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheAdaptersAddress, FlashUpdate, ::testing::ValuesIn(kFlashCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FlashInPrivateNetwork, BroadcastReachesTheAdapterAsTheWindowsBroadcastDoes)
+{
+    AtTheAdapter byFlash;
+    const RunResult result = flash({}, {"--broadcast", "--quiet", "update", imagePath().string()}, byFlash);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const AtTheAdapter byWindow =
+        window({}, kTickBroadcastSteps + std::vector<std::string>{"key=Alt+U", "wait"});
+    EXPECT_EQ(byFlash.commands, byWindow.commands);
+    EXPECT_EQ(byFlash.commands, detectionCommands(false) + transferCommands(expectedBlocks(image)));
+    EXPECT_EQ(byFlash.image, expectedTransfer(image));
+}
+
+TEST_F(FlashInPrivateNetwork, VersionPrintsWhatTheStatusLineShows)
+{
+    AtTheAdapter left;
+    RunResult result = flash({"--version", "2317"}, {"--host", kAdapterAddress, "--quiet", "version"}, left);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "23.17.FE\n");
+    result = flash({"--bootloader"}, {"--host", kAdapterAddress, "-q", "version"}, left);
+    EXPECT_EQ(result.output, "Version information is not available, but MC is ready for updating.\n");
+    EXPECT_EQ(left.commands, detectionCommands(true));
+}
+
+TEST_F(FlashInPrivateNetwork, DetectTellsWhatAnsweredOrWhatWasTried)
+{
+    AtTheAdapter left;
+    RunResult result = flash({"--simple-bus"}, {"--host", kAdapterAddress, "detect"}, left);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    for (const char* shown : {"Adapter found: 192.168.4.1:11880 answered.", "version 10.00.FE",
+                              "254 (supported)", "simple bus mode: yes", "answered with 26 bytes in"})
+        EXPECT_NE(result.output.find(shown), std::string::npos) << shown << "\n" << result.output;
+
+    network->switchOffAdapter();
+    result = run(network->inPcSide({ZENVAR_FLASH_PATH, "detect"}), 30s);
+    EXPECT_EQ(result.exitCode, 4) << result.output;
+    for (const char* shown : {"Can not connect to a Zenvar WiFi adapter.", "Tried 192.168.4.1, UDP port 11880.",
+                              "no answer within 1000 ms", "not joined to the adapter's WiFi network", "firewall",
+                              "--broadcast"})
+        EXPECT_NE(result.output.find(shown), std::string::npos) << shown << "\n" << result.output;
+}
+
+TEST_F(FlashInPrivateNetwork, JsonSaysHowItEnded)
+{
+    AtTheAdapter left;
+    const RunResult result =
+        flash({"--bootloader"}, {"--host", kAdapterAddress, "--json", "-q", "update", imagePath().string()}, left);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string blocks = std::to_string(expectedBlocks(image));
+    for (const std::string& shown : std::vector<std::string>{
+             "\"operation\": \"update\"", "\"outcome\": \"completed\"", "\"exitStatus\": 0",
+          "\"message\": \"Update Complete. Turn off power.\"", "\"state\": \"bootloader\"", "\"deviceType\": 254",
+          "\"blocksSent\": " + blocks, "\"blocks\": " + blocks, "\"durationMs\": "})
+        EXPECT_NE(result.output.find(shown), std::string::npos) << shown << "\n" << result.output;
+}
+
+// Ctrl+C, as the terminal sends it: SIGINT to the program.
+class FlashInterrupted : public FlashInPrivateNetwork {
+protected:
+    void interruptWhen(const std::vector<std::string>& adapterOptions, const std::string& command)
+    {
+        ASSERT_NO_FATAL_FAILURE(startAdapter(adapterOptions));
+        Child program(network->inPcSide({ZENVAR_FLASH_PATH, "--host", kAdapterAddress, "update",
+                                         imagePath().string()}),
+                      {folder.file("flash.out"), {}, -1});
+        ASSERT_TRUE(adapter->waitForCommand(command, 30s)) << adapter->logText();
+        ::kill(program.pid(), SIGINT);
+        const std::optional<int> status = program.wait(30s);
+        ASSERT_TRUE(status) << "still running after Ctrl+C";
+        ASSERT_TRUE(WIFEXITED(*status)) << readText(folder.file("flash.out"));
+        exitStatus = WEXITSTATUS(*status);
+        output = readText(folder.file("flash.out"));
+    }
+
+    int exitStatus = -1;
+    std::string output;
+};
+
+TEST_F(FlashInterrupted, DuringTheTransferAbortsAfterTheBlockOnItsWay)
+{
+    // Slow replies keep the transfer going long enough to be interrupted midway.
+    ASSERT_NO_FATAL_FAILURE(interruptWhen({"--delay", "40"}, "<data block 5>"));
+    EXPECT_EQ(exitStatus, 130) << output;
+    EXPECT_NE(output.find("Update interrupted."), std::string::npos) << output;
+    EXPECT_NE(output.find("cycle power"), std::string::npos) << output;
+
+    const std::vector<std::string> commands = adapterCommands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands.back(), "Q") << adapter->logText();
+    // The blocks went out in order up to the abort, and nothing came after it.
+    const int blocks = int(commands.size()) - int(detectionCommands(false).size()) - 3;
+    EXPECT_GE(blocks, 5);
+    EXPECT_EQ(commands, detectionCommands(false) + abortedTransferCommands(blocks));
+}
+
+TEST_F(FlashInterrupted, BeforeTheTransferJustStops)
+{
+    // A silent adapter keeps detection waiting for its answers.
+    ASSERT_NO_FATAL_FAILURE(interruptWhen({"--silent"}, "I1."));
+    EXPECT_EQ(exitStatus, 130) << output;
+    const std::vector<std::string> commands = adapterCommands();
+    EXPECT_LE(commands.size(), 3u) << adapter->logText();
+    EXPECT_EQ(std::find(commands.begin(), commands.end(), "AT+MCUFIRMWARE=\r\n"), commands.end());
+}
+
+}  // namespace
