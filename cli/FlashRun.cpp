@@ -4,6 +4,7 @@
 #include "JsonObject.h"
 #include "ProgressReport.h"
 #include "TracingLink.h"
+#include "link/DatagramText.h"
 #include "net/SocketError.h"
 #include "update/AdapterSession.h"
 #include "update/Commands.h"
@@ -73,7 +74,7 @@ std::string plural(int count, const char* one, const char* many)
 
 std::string quoted(const std::string& command)
 {
-    return "\"" + escapedBytes(command) + "\"";
+    return "\"" + zenvar::datagramText(command) + "\"";
 }
 
 // A plain-words reading of a socket error during detection.

@@ -1,26 +1,10 @@
 #include "TracingLink.h"
 
+#include "link/DatagramText.h"
+
 #include <cstdio>
 
 namespace flash {
-
-std::string escapedBytes(const std::string& bytes)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string shown;
-    shown.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0x0F];
-        }
-    }
-    return shown;
-}
 
 std::string oneLine(std::string text)
 {
@@ -60,7 +44,7 @@ std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
     exchange.command = bytes;
     exchange.timeout = link_.Timeout;
     exchanges_.push_back(exchange);
-    traceLine("> " + peer() + " " + std::to_string(bytes.size()) + " " + escapedBytes(bytes));
+    traceLine("> " + peer() + " " + std::to_string(bytes.size()) + " " + zenvar::datagramText(bytes));
     return written;
 }
 
@@ -82,7 +66,7 @@ std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
     } else {
         const auto datagram = link_.LastDatagram();
         traceLine("< " + link_.LastSender().toString() + " " + std::to_string(datagram.size()) + " " +
-                  escapedBytes(std::string(datagram.begin(), datagram.end())));
+                  zenvar::datagramText(std::string(datagram.begin(), datagram.end())));
     }
     if (!exchanges_.empty()) {
         Exchange& exchange = exchanges_.back();

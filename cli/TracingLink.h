@@ -57,8 +57,6 @@ private:
     Clock::time_point lastWrite_;
 };
 
-// Bytes as the trace shows them.
-std::string escapedBytes(const std::string& bytes);
 // A socket error's text on one line: "Socket Error # 111: Connection refused."
 std::string oneLine(std::string text);
 

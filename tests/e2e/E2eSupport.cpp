@@ -107,19 +107,24 @@ std::string decodeLogLine(const std::string& line)
     const std::string rest = line.substr(second + 1);
     if (rest.starts_with("<data block "))
         return rest.substr(0, rest.find(',')) + ">";
+    return unescapedBytes(rest);
+}
+
+}  // namespace
+
+std::string unescapedBytes(const std::string& text)
+{
     std::string bytes;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '\\' && i + 3 < rest.size() && rest[i + 1] == 'x') {
-            bytes += char(std::stoi(rest.substr(i + 2, 2), nullptr, 16));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            bytes += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
             i += 3;
         } else {
-            bytes += rest[i];
+            bytes += text[i];
         }
     }
     return bytes;
 }
-
-}  // namespace
 
 Child::Child(const std::vector<std::string>& argv, ChildOptions options)
 {

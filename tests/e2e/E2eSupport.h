@@ -135,6 +135,10 @@ std::filesystem::path artifactDir();
 // A name for files of the running test, from its suite and test names.
 std::string currentTestFileName();
 
+// Bytes written as the simulated adapter's log and zenvar-flash's trace write them:
+// \xNN for anything but printable ASCII.
+std::string unescapedBytes(const std::string& text);
+
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::string readText(const std::filesystem::path& path);
 

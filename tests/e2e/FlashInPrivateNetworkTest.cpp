@@ -24,7 +24,7 @@ struct FlashCase {
     std::vector<std::string> adapterOptions;
     ImageKind image;
     int exitStatus;
-    std::string message;  // on standard error; empty: none expected
+    std::string message;  // what it says when it fails
 };
 
 const FlashCase kFlashCases[] = {
@@ -82,15 +82,7 @@ TracedSends sentInTrace(const std::string& trace)
         std::string escaped;
         fields.get();
         std::getline(fields, escaped);
-        std::string bytes;
-        for (std::size_t i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x') {
-                bytes += char(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
-                i += 3;
-            } else {
-                bytes += escaped[i];
-            }
-        }
+        const std::string bytes = unescapedBytes(escaped);
         EXPECT_EQ(bytes.size(), length) << line;
         EXPECT_EQ(peer, "192.168.4.1:11880") << line;
         if (length == 1024) {
@@ -161,10 +153,8 @@ TEST_P(FlashUpdate, LeavesTheAdapterWhatTheWindowLeavesAndEndsWithItsStatus)
                                     imagePath().string()},
                                    byFlash);
     EXPECT_EQ(result.exitCode, c.exitStatus) << result.output;
-    if (!c.message.empty())
-        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
-    if (c.exitStatus == 0)
-        EXPECT_NE(result.output.find("Update Complete. Turn off power."), std::string::npos) << result.output;
+    const std::string message = c.exitStatus == 0 ? "Update Complete. Turn off power." : c.message;
+    EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
 
     const AtTheAdapter byWindow = window(c.adapterOptions, kUpdateSteps);
     EXPECT_EQ(byFlash.commands, byWindow.commands);

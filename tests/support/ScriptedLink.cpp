@@ -1,5 +1,6 @@
 #include "support/ScriptedLink.h"
 
+#include "link/DatagramText.h"
 #include "net/SocketError.h"
 
 #include <algorithm>
@@ -8,21 +9,7 @@
 
 std::string shownBytes(const std::string& bytes)
 {
-    if (bytes.size() > 40)
-        return "<" + std::to_string(bytes.size()) + " bytes>";
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0x0F];
-        }
-    }
-    return shown;
+    return bytes.size() > 40 ? "<" + std::to_string(bytes.size()) + " bytes>" : zenvar::datagramText(bytes);
 }
 
 ScriptedLink::ScriptedLink(sim::SimOptions options) : adapter(std::move(options)) {}
