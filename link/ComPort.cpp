@@ -3,7 +3,6 @@
 #include "net/SocketError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -46,7 +45,7 @@ void TCOMPort::requireOpen() const
 {
     // Only reachable when a caller goes on after Open returned false.
     if (!Enabled)
-        throw net::SocketError::fromCode(ENOTCONN);
+        throw net::SocketError::fromCode(net::kNotConnected);
 }
 
 std::uint32_t TCOMPort::Write(const void* Buf, std::int32_t Count)
