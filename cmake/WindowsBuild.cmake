@@ -36,3 +36,7 @@ set(CPACK_PACKAGE_FILE_NAME zenvar-loader-windows-x64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 include(CPack)
+
+if(BUILD_TESTING)
+  add_subdirectory(tests/windows)
+endif()
