@@ -25,9 +25,13 @@ mkdir -p "$(dirname "$template")"
 ) 9>"$template.lock"
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zenvar-wine-XXXXXX")
+# Killing the prefix's wineserver ends every Wine process of the prefix with it.
 trap 'WINEPREFIX=$prefix "$wineserver" --kill 2>/dev/null || true; rm -rf "$prefix"' EXIT
+trap 'exit 143' TERM INT
 cp -al "$template/." "$prefix/"
 export WINEPREFIX=$prefix
+# In the background, so that a stop request reaches the trap while Wine runs.
+"$wine" "$@" &
 status=0
-"$wine" "$@" || status=$?
+wait $! || status=$?
 exit "$status"
