@@ -48,10 +48,8 @@ HFONT narrowedToFit(HDC dc, HFONT font, const std::wstring& text, int width)
     return fitted;
 }
 
-void paint(HWND window, const LabelState& state)
+void paint(HWND window, HDC dc, const LabelState& state)
 {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(window, &paint);
     RECT area;
     GetClientRect(window, &area);
 
@@ -71,7 +69,6 @@ void paint(HWND window, const LabelState& state)
     SelectObject(dc, previousFont);
     if (fitted)
         DeleteObject(fitted);
-    EndPaint(window, &paint);
 }
 
 LRESULT CALLBACK labelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
@@ -95,8 +92,15 @@ LRESULT CALLBACK labelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
         return reinterpret_cast<LRESULT>(stateOf(window)->font);
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT:
-        paint(window, *stateOf(window));
+    case WM_PAINT: {
+        PAINTSTRUCT area;
+        const HDC dc = BeginPaint(window, &area);
+        paint(window, dc, *stateOf(window));
+        EndPaint(window, &area);
+        return 0;
+    }
+    case WM_PRINTCLIENT:  // a picture of the label, as PrintWindow takes it
+        paint(window, reinterpret_cast<HDC>(wParam), *stateOf(window));
         return 0;
     case WM_ENABLE:
         InvalidateRect(window, nullptr, TRUE);
