@@ -120,7 +120,7 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
     Application& application = form_.application();
     if (auto* label = dynamic_cast<Label*>(&control)) {
         const HWND window = createLabelWindow(window_, *label, id);
-        auto refresh = [this, window, label] {
+        auto refresh = [window, label] {
             SetWindowTextW(window, toWide(label->text()).c_str());
             EnableWindow(window, label->enabled());
             InvalidateRect(window, nullptr, TRUE);
