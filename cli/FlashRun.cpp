@@ -12,7 +12,6 @@
 #include "update/DeviceType.h"
 #include "update/Messages.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -80,16 +79,14 @@ std::string quoted(const std::string& command)
 // A plain-words reading of a socket error during detection.
 std::string socketErrorCause(const net::SocketError& error, const std::string& host)
 {
-    switch (error.code()) {
-    case net::kHostNotFound: return "This computer's name resolution does not know the host name " + host + ".";
-    case ECONNREFUSED:
+    const int code = error.code();
+    if (code == net::kHostNotFound)
+        return "This computer's name resolution does not know the host name " + host + ".";
+    if (code == net::kConnectionRefused)
         return "The machine at " + host + " refused UDP port 11880: something answers there, but not an adapter.";
-    case ENETUNREACH:
-    case EHOSTUNREACH:
-    case ENETDOWN:
+    if (code == net::kNetworkUnreachable || code == net::kHostUnreachable || code == net::kNetworkDown)
         return "This computer has no way to reach " + host + ": it is not joined to the adapter's network.";
-    default: return "";
-    }
+    return "";
 }
 
 // What detect found, or what it tried and why it may have found nothing.

@@ -4,14 +4,13 @@
 #include "FlashCommandLine.h"
 #include "FlashRun.h"
 #include "Interrupt.h"
+#include "Terminal.h"
 #include "link/ComPort.h"
 
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -46,6 +45,6 @@ int main(int argc, char** argv)
     }
 
     zenvar::TCOMPort link;
-    const flash::Streams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, trace};
+    const flash::Streams streams{std::cout, std::cerr, flash::standardErrorIsTerminal(), trace};
     return flash::runCommand(options, link, streams);
 }

@@ -27,7 +27,6 @@
 #include "sim/AdapterSideCodec.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -39,7 +38,7 @@ using namespace zenvar;
 
 constexpr int kLastData = 8191;  // ten blocks from the region start
 const std::string kWorkingVersion = "10.00.FE";  // what the simulated firmware reports
-const std::string kLinkError = net::SocketError::fromCode(ECONNREFUSED).what();
+const std::string kLinkError = net::SocketError::fromCode(net::kConnectionRefused).what();
 
 void checkWhileBoxIsUp(const ScriptedWindow& bench, const tk::HeadlessPlatform::ShownBox& box)
 {
@@ -203,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int raiseAtWrite = data[0] >> 4;
     link.afterWrite = [raiseAtWrite, writes = 0](const std::string&) mutable {
         if (++writes == raiseAtWrite)
-            throw net::SocketError::fromCode(ECONNREFUSED);
+            throw net::SocketError::fromCode(net::kConnectionRefused);
     };
     const bool adapterAlone = (data[0] & 2) && link.scriptedReplies.empty() && raiseAtWrite == 0;
 

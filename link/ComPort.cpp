@@ -3,7 +3,6 @@
 #include "net/SocketError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -46,7 +45,7 @@ void TCOMPort::requireOpen() const
     // Write and Read are meant for an open link; a caller that goes on after a
     // failed Open gets the system's answer for an unconnected socket.
     if (!Enabled)
-        throw net::SocketError::fromCode(ENOTCONN);
+        throw net::SocketError::fromCode(net::kNotConnected);
 }
 
 std::uint32_t TCOMPort::Write(const void* Buf, std::int32_t Count)

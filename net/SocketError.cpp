@@ -1,6 +1,5 @@
 #include "net/SocketError.h"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace net {
@@ -13,31 +12,6 @@ SocketError SocketError::fromCode(int code)
     char number[32];
     std::snprintf(number, sizeof number, "%d", code);
     return SocketError(code, std::string("Socket Error # ") + number + "\r\n" + describeSocketError(code));
-}
-
-std::string describeSocketError(int code)
-{
-    switch (code) {
-    case kHostNotFound: return "Host not found.";
-    case ENETDOWN: return "Network is down.";
-    case ENETUNREACH: return "Network is unreachable.";
-    case EHOSTUNREACH: return "No route to host.";
-    case ECONNRESET: return "Connection reset by peer.";
-    case ECONNREFUSED: return "Connection refused.";
-    case EHOSTDOWN: return "Host is down.";
-    case ETIMEDOUT: return "Connection timed out.";
-    case EADDRINUSE: return "Address already in use.";
-    case EADDRNOTAVAIL: return "Cannot assign requested address.";
-    case EACCES: return "Permission denied.";
-    case EMSGSIZE: return "Message too long.";
-    case ENOBUFS: return "No buffer space available.";
-    case ENOTCONN: return "Socket is not connected.";
-    case EBADF: return "Bad file number.";
-    case EINVAL: return "Invalid argument.";
-    case EAFNOSUPPORT: return "Address family not supported by protocol family.";
-    case EMFILE: return "Too many open files.";
-    default: return "";
-    }
 }
 
 }  // namespace net

@@ -20,11 +20,21 @@ private:
     int code_;
 };
 
-// Number used for a host name that name resolution does not know. Resolver
-// failures have no errno of their own, so they get a value outside errno's range.
+// Number used for a host name that name resolution does not know: Winsock's own
+// (WSAHOST_NOT_FOUND). Linux resolver failures have no errno, and 11001 lies
+// outside errno's range.
 inline constexpr int kHostNotFound = 11001;
 
+// The system's numbers for the failures the loader tells apart: errno values on
+// Linux, Winsock's on Windows.
+extern const int kNotConnected;       // "Socket is not connected."
+extern const int kConnectionRefused;  // "Connection refused."
+extern const int kNetworkDown;        // "Network is down."
+extern const int kNetworkUnreachable; // "Network is unreachable."
+extern const int kHostUnreachable;    // "No route to host."
+
 // The description of a system error number, or an empty text when it has none.
+// Each platform has its own table (SocketErrorsPosix.cpp, SocketErrorsWin32.cpp).
 std::string describeSocketError(int code);
 
 }  // namespace net

@@ -29,8 +29,9 @@ struct Datagram {
     Endpoint source;
 };
 
-// One IPv4 datagram socket. This class and its source file are the only place that
-// calls the operating system's socket API; every failure becomes a SocketError.
+// One IPv4 datagram socket. This class and its platform's source file
+// (UdpSocketPosix.cpp, UdpSocketWin32.cpp) are the only place that calls the
+// operating system's socket API; every failure becomes a SocketError.
 class UdpSocket {
 public:
     UdpSocket() = default;
@@ -65,8 +66,9 @@ public:
     void close();
 
 private:
-    explicit UdpSocket(int handle) : handle_(handle) {}
-    int handle_ = -1;
+    explicit UdpSocket(std::intptr_t handle) : handle_(handle) {}
+    // A file descriptor, or a Winsock SOCKET; -1 (INVALID_SOCKET as well) when closed.
+    std::intptr_t handle_ = -1;
 };
 
 }  // namespace net

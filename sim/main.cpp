@@ -4,27 +4,16 @@
 #include "sim/SimAdapter.h"
 #include "sim/SampleImage.h"
 #include "sim/SimCommandLine.h"
+#include "sim/StopRequest.h"
 
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <signal.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Blocked before the adapter's thread starts, so that thread inherits the mask and
-// only sigwait() in main sees the signals.
-sigset_t stopSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& image)
 {
@@ -66,8 +55,7 @@ int main(int argc, char** argv)
         }
     }
 
-    const sigset_t signals = stopSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    sim::prepareForStopRequest();
 
     std::optional<sim::SimAdapter> adapter;
     try {
@@ -84,8 +72,7 @@ int main(int argc, char** argv)
     }
     std::cout << "zenvar-sim listening on " << adapter->endpoint().toString() << std::endl;
 
-    int received = 0;
-    sigwait(&signals, &received);
+    sim::waitForStopRequest();
     adapter->stop();
 
     int status = 0;

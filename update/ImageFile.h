@@ -16,6 +16,7 @@ public:
     ~ImageFile();
 
     // False when the file is missing, read-only, a folder or otherwise unusable.
+    // path is UTF-8.
     bool open(const std::string& path);
     void close();
 
@@ -27,7 +28,9 @@ public:
     void readFromStart(std::uint8_t* buffer, std::int32_t count) const;
 
 private:
-    int handle_ = -1;
+    // A file descriptor, or a Windows HANDLE; -1 (INVALID_HANDLE_VALUE as well) when
+    // closed. Each platform has its source file: ImageFilePosix.cpp, ImageFileWin32.cpp.
+    std::intptr_t handle_ = -1;
 };
 
 }  // namespace zenvar

@@ -5,9 +5,10 @@
 
 #include "support/TestSupport.h"
 
+#include "net/SocketError.h"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -196,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{.name = "ErrorAfterTheInputsWereDisabled",
                     .adapter = bootloader(),
                     .raiseOnRead = 4,  // the select reply's
-                    .box = defaultHandlerBox("Socket Error # " + std::to_string(ECONNREFUSED) +
+                    .box = defaultHandlerBox("Socket Error # " + std::to_string(net::kConnectionRefused) +
                                              "\r\nConnection refused."),
                     .linesAtMessagePasses = kDetectionPass}),
     [](const auto& info) { return info.param.name; });

@@ -3,9 +3,10 @@
 
 #include "support/TestSupport.h"
 
+#include "net/SocketError.h"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ TEST(VersionQuery, ErrorOnTheLinkReachesTheDefaultHandlerAfterTheCleanUp)
 
     ASSERT_EQ(bench.window.platform.boxes.size(), 1u);
     EXPECT_EQ(bench.window.platform.boxes[0].text,
-              "Socket Error # " + std::to_string(ECONNREFUSED) + "\r\nConnection refused.");
+              "Socket Error # " + std::to_string(net::kConnectionRefused) + "\r\nConnection refused.");
     EXPECT_EQ(bench.window.platform.boxes[0].caption, "zenvar-loader");
     EXPECT_FALSE(inputsDisabledDuringBox);
     EXPECT_FALSE(linkOpenDuringBox);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays a fresh machine to ./dev: dpkg knows no package at all, and apt-get records
-# what it is asked and then fails every install. Both './dev test' and './dev run'
-# must ask apt-get to install every package they looked for, then stop with a
-# message that names the packages and the command to run. Nothing is installed.
+# what it is asked and then fails every install. './dev test', './dev run' and
+# './dev windows' must ask apt-get to install every package they looked for, then
+# stop with a message that names the packages and the command to run. Nothing is
+# installed.
 # Usage: fresh_machine_test.sh SOURCE_DIR
 set -u
 root=${1:?usage: fresh_machine_test.sh SOURCE_DIR}
@@ -43,7 +44,7 @@ S
 chmod +x "$stub"/*
 
 for user in root user; do
-  for command in test run; do
+  for command in test run windows; do
     label="$user: ./dev $command"
     rm -f "$stub/queried" "$stub/apt-calls" "$stub/sudo-calls"
     play_user=; [ "$user" = user ] && play_user=1
@@ -81,5 +82,5 @@ for user in root user; do
   done
 done
 
-[ "$failures" -eq 0 ] && echo "both commands asked for every package and stopped with a clear message"
+[ "$failures" -eq 0 ] && echo "every command asked for every package and stopped with a clear message"
 exit $((failures > 0))

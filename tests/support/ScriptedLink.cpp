@@ -4,7 +4,6 @@
 #include "net/SocketError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 std::string shownBytes(const std::string& bytes)
@@ -93,7 +92,7 @@ std::uint32_t ScriptedLink::Read(void* Buf, std::int32_t Count)
     const int number = ++reads_;
     if (number == raiseOnRead) {
         events.push_back("read " + std::to_string(timeout_) + " raises");
-        throw net::SocketError::fromCode(ECONNREFUSED);
+        throw net::SocketError::fromCode(net::kConnectionRefused);
     }
     std::uint32_t received = 0;
     const std::string prefix = "read " + std::to_string(timeout_) + " -> ";
@@ -138,7 +137,7 @@ void ScriptedLink::requireOpen(const char* operation)
     // The real link has no socket to use then; a protocol that gets here is wrong.
     if (!open_) {
         events.push_back(std::string(operation) + " on a closed link");
-        throw net::SocketError::fromCode(ENOTCONN);
+        throw net::SocketError::fromCode(net::kNotConnected);
     }
 }
 

@@ -1,13 +1,6 @@
 #include "support/TestSupport.h"
 
-#include <sched.h>
-#include <stdlib.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -39,10 +32,19 @@ void ScriptedSession::blockConfirmed(const zenvar::TransferProgress& progress)
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zenvar-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    // A random name that nobody holds yet, as mkdtemp makes it (which Windows lacks).
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zenvar-test-%012llx", static_cast<unsigned long long>(random() >> 16));
+        if (std::filesystem::create_directory(base / name)) {
+            path_ = base / name;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir()
@@ -69,46 +71,4 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string runWithoutNetwork(const std::function<std::string()>& job)
-{
-    return runIsolated(CLONE_NEWNET, job);
-}
-
-std::string makeFolderReadOnly(const std::filesystem::path& folder)
-{
-    const std::string path = folder.string();
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-        return std::string("<read-only mount failed: ") + std::strerror(errno) + ">";
-    return "";
-}
-
-std::string runIsolated(int namespaces, const std::function<std::string()>& job)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "<pipe failed>";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "<fork failed>";
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string result = ::unshare(namespaces) == 0 ? job() : "<unshare failed: run as root>";
-        (void)!::write(channel[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, std::size_t(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status))
-        return "<child crashed>";
-    return result;
 }

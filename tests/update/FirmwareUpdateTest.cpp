@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -260,26 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LowerCaseHexIsTheSameDevice", firmwareVersion("1000fe"), File::Image, 65536, 253,
                     O::WrongDevice, true, true}),
     [](const auto& info) { return info.param.name; });
-
-TEST(FileOpen, ReadOnlyFileIsRefusedBeforeTheAdapterIsAsked)
-{
-    // Root may write to any file whatever its mode bits, so the read-only file lies
-    // on a read-only bind mount, made in a mount namespace of a child process.
-    const std::string outcome = runIsolated(CLONE_NEWNS, [] {
-        TempDir folder;
-        const auto path = folder.file("image.ZNVF");
-        writeFile(path, makeImage(65535));
-        if (std::string failure = makeFolderReadOnly(folder.path()); !failure.empty())
-            return failure;
-        if (::access(path.c_str(), R_OK) != 0 || ::open(path.c_str(), O_RDWR) >= 0)
-            return std::string("<the file is not read-only>");
-        ScriptedSession bench;
-        const bool refused = bench.session.Update(path.string(), "127.0.0.1") == UpdateOutcome::FileOpenError;
-        ::umount(folder.path().c_str());  // so the folder can be removed
-        return std::string(refused ? "refused" : "accepted") + ", link calls " + std::to_string(bench.link.events.size());
-    });
-    EXPECT_EQ(outcome, "refused, link calls 0");
-}
 
 // A file cut short after its size passed makes the read raise an error that says so;
 // the update lets it through to the window's default handler. Nothing runs between

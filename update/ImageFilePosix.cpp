@@ -1,3 +1,5 @@
+// The firmware image file on Linux.
+
 #include "update/ImageFile.h"
 
 #include <fcntl.h>
@@ -26,8 +28,8 @@ bool ImageFile::open(const std::string& path)
 
 void ImageFile::close()
 {
-    if (handle_ >= 0) {
-        ::close(handle_);
+    if (handle_ != -1) {
+        ::close(int(handle_));
         handle_ = -1;
     }
 }
@@ -35,7 +37,7 @@ void ImageFile::close()
 std::int64_t ImageFile::size() const
 {
     struct stat status {};
-    if (handle_ < 0 || ::fstat(handle_, &status) != 0)
+    if (handle_ == -1 || ::fstat(int(handle_), &status) != 0)
         return -1;
     return status.st_size;
 }
@@ -44,7 +46,7 @@ void ImageFile::readFromStart(std::uint8_t* buffer, std::int32_t count) const
 {
     std::int32_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(handle_, buffer + done, std::size_t(count - done), done);
+        const ssize_t got = ::pread(int(handle_), buffer + done, std::size_t(count - done), done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

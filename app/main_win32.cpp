@@ -1,0 +1,30 @@
+// The program entry on Windows: the same window as app/main.cpp, drawn with the
+// Windows API instead of Qt.
+
+#include "app/uMainForm.h"
+#include "link/ComPort.h"
+#include "toolkit/Application.h"
+#include "toolkit/win32/Win32Platform.h"
+
+#include <windows.h>
+
+#include <memory>
+
+// The program's one link to the adapter. It exists, closed and with its defaults,
+// before anything else, and lives until the process ends.
+zenvar::TCOMPort AdapterPort;
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    // Made once the application exists, but declared before the platform, so that it
+    // outlives the windows that point at it.
+    std::unique_ptr<TfUpdate> fUpdate;
+    tk::Win32Platform platform;
+    // The default error box is captioned with the executable's name without extension.
+    tk::Application Application(platform, tk::Win32Platform::programName());
+
+    fUpdate = std::make_unique<TfUpdate>(Application, AdapterPort);
+    platform.windowFor(*fUpdate);
+    Application.Run(*fUpdate);
+    return 0;
+}

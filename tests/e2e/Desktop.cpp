@@ -1,0 +1,231 @@
+#include "Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace e2e {
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Screen::Screen(const std::string& ppm)
+{
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> width_ >> height_ >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255 || width_ <= 0 || height_ <= 0)
+        throw std::runtime_error("not an 8-bit PPM screenshot");
+    const auto offset = std::size_t(in.tellg());
+    pixels_ = ppm.substr(offset);
+    if (pixels_.size() < std::size_t(width_ * height_ * 3))
+        throw std::runtime_error("screenshot cut short");
+}
+
+Rgb Screen::at(int x, int y) const
+{
+    const std::size_t i = std::size_t((y * width_ + x) * 3);
+    return {std::uint8_t(pixels_[i]), std::uint8_t(pixels_[i + 1]), std::uint8_t(pixels_[i + 2])};
+}
+
+Desktop::Desktop(const PrivateNetwork& network, const std::filesystem::path& folder,
+                 const std::vector<std::string>& program, const std::vector<std::string>& environment)
+    : network_(network), folder_(folder)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe failed");
+    // -displayfd: the server picks a free display and writes its number when it
+    // accepts connections. -nolisten unix leaves only the namespace's abstract socket.
+    xserver_.emplace(network.inPcSide({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                                       "640x400x24", "-nolisten", "tcp", "-nolisten", "unix"}),
+                     ChildOptions{folder / "xvfb.out", {}, pipeFds[1]});
+    ::close(pipeFds[1]);
+    try {
+        display_ = ":" + readDisplayNumber(pipeFds[0]);
+    } catch (const std::runtime_error& error) {
+        ::close(pipeFds[0]);
+        throw std::runtime_error(error.what() + (": " + readText(folder / "xvfb.out")));
+    }
+    ::close(pipeFds[0]);
+
+    program_.emplace(network.inPcSide(program),
+                     ChildOptions{folder / "loader.out", std::vector<std::string>{"DISPLAY=" + display_} + environment,
+                                  -1});
+    window_ = xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + kTitle + "$"}, 60s);
+    window_ = window_.substr(0, window_.find('\n'));
+    // No window manager gives the new window the keyboard; the user clicks into it.
+    xdotool({"windowfocus", "--sync", window_});
+}
+
+Desktop::~Desktop()
+{
+    program_.reset();
+    xserver_.reset();
+}
+
+std::string Desktop::xdotool(const std::vector<std::string>& args, std::chrono::milliseconds deadline) const
+{
+    const RunResult result =
+        run(network_.inPcSide(std::vector<std::string>{"xdotool"} + args), deadline, {"DISPLAY=" + display_});
+    if (result.exitCode != 0) {
+        throw std::runtime_error("xdotool " + args.front() + (result.timedOut ? " timed out" : " failed") + ": " +
+                                 result.output + "\nprogram: " + programOutput());
+    }
+    return result.output;
+}
+
+void Desktop::typeInto(int x, int y, const std::string& text) const
+{
+    xdotool({"mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click", "1", "key", "ctrl+a",
+             "type", "--delay", "8", text});
+}
+
+void Desktop::keys(const std::string& combinations) const
+{
+    std::vector<std::string> args{"key"};
+    std::istringstream each(combinations);
+    for (std::string combination; each >> combination;)
+        args.push_back(combination);
+    xdotool(args);
+}
+
+std::optional<std::string> Desktop::waitForWindow(const std::string& title, std::chrono::milliseconds deadline) const
+{
+    const RunResult found =
+        run(network_.inPcSide({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}),
+            deadline, {"DISPLAY=" + display_});
+    if (found.exitCode != 0)
+        return std::nullopt;
+    return found.output.substr(0, found.output.find('\n'));
+}
+
+bool Desktop::windowShown(const std::string& title) const
+{
+    return run(network_.inPcSide({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}), 10s,
+               {"DISPLAY=" + display_})
+               .exitCode == 0;
+}
+
+bool Desktop::waitUntilGone(const std::string& title, std::chrono::milliseconds deadline) const
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (windowShown(title)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+Screen Desktop::screen() const
+{
+    const auto file = folder_ / "screen.ppm";
+    shoot(file, "ppm");
+    return Screen(readText(file));
+}
+
+std::filesystem::path Desktop::keepScreenshot(const std::string& suffix) const
+{
+    const auto file = artifactDir() / (currentTestFileName() + suffix + ".png");
+    shoot(file, "png");
+    std::cout << "screenshot: " << file.string() << std::endl;
+    ::testing::Test::RecordProperty("screenshot" + suffix, file.string());
+    return file;
+}
+
+void Desktop::shootWindow(const std::filesystem::path& file) const
+{
+    const RunResult shot =
+        run(network_.inPcSide({"import", "-window", window_, "-depth", "8", "png:" + file.string()}), 20s,
+            {"DISPLAY=" + display_});
+    if (shot.exitCode != 0)
+        throw std::runtime_error("screenshot failed: " + shot.output);
+}
+
+Geometry Desktop::geometry() const
+{
+    std::istringstream shell(xdotool({"getwindowgeometry", "--shell", window_}));
+    Geometry g;
+    for (std::string line; std::getline(shell, line);) {
+        if (line.starts_with("X="))
+            g.x = std::stoi(line.substr(2));
+        else if (line.starts_with("Y="))
+            g.y = std::stoi(line.substr(2));
+    }
+    return g;
+}
+
+bool Desktop::statusHasText() const
+{
+    const Screen shot = screen();
+    const Geometry g = geometry();
+    const Rgb background = shot.at(g.x + kStatusLeft + 2, g.y + kStatusTop + kStatusHeight - 2);
+    for (int y = kStatusTop; y < kStatusTop + kStatusHeight; ++y) {
+        for (int x = kStatusLeft; x < kStatusLeft + kStatusWidth; ++x) {
+            if (shot.at(g.x + x, g.y + y).distance(background) > 150)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool Desktop::waitForStatusColour(Rgb colour, std::chrono::milliseconds deadline) const
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (statusColour() != colour) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::string Desktop::programOutput() const
+{
+    return readText(folder_ / "loader.out");
+}
+
+std::string Desktop::readDisplayNumber(int fd)
+{
+    std::string number;
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    while (number.find('\n') == std::string::npos) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > end || ::poll(&waiting, 1, 100) < 0)
+            throw std::runtime_error("Xvfb did not start");
+        char c = 0;
+        if (waiting.revents != 0) {
+            if (::read(fd, &c, 1) != 1)
+                throw std::runtime_error("Xvfb ended before it took a display");
+            number += c;
+        }
+    }
+    return number.substr(0, number.find('\n'));
+}
+
+void Desktop::shoot(const std::filesystem::path& file, const std::string& format) const
+{
+    const RunResult shot = run(network_.inPcSide({"import", "-window", "root", "-depth", "8", format + ":" + file.string()}),
+                               20s, {"DISPLAY=" + display_});
+    if (shot.exitCode != 0)
+        throw std::runtime_error("screenshot failed: " + shot.output);
+}
+
+Rgb Desktop::pixelInWindow(int x, int y) const
+{
+    const Geometry g = geometry();
+    return screen().at(g.x + x, g.y + y);
+}
+
+}  // namespace e2e

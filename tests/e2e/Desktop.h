@@ -1,0 +1,107 @@
+#pragma once
+
+// The program's window on a virtual X display (Xvfb) inside the PC side of a private
+// network, typed at with xdotool and photographed with import: the built Qt program,
+// or the Windows program under Wine.
+
+#include "E2eSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+inline const std::string kTitle = "ZenvarWiFi Firmware Loader";
+
+// Points inside the controls, in client-area pixels of the window's layout.
+constexpr int kPathBoxX = 243, kPathBoxY = 86;
+constexpr int kAddressBoxX = 243, kAddressBoxY = 126;
+constexpr int kUpdateButtonX = 189, kUpdateButtonY = 229;
+constexpr int kStatusLeft = 8, kStatusTop = 160, kStatusWidth = 494, kStatusHeight = 35;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+    int distance(const Rgb& o) const { return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c);
+
+constexpr Rgb kLime{0, 255, 0};
+constexpr Rgb kRed{255, 0, 0};
+
+// A screenshot in binary PPM, the plainest format import writes.
+class Screen {
+public:
+    explicit Screen(const std::string& ppm);
+    Rgb at(int x, int y) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::string pixels_;
+};
+
+struct Geometry {
+    int x = 0, y = 0;
+};
+
+// Xvfb and the program inside the PC side; xdotool and import run there too, since the
+// X server's socket is in that namespace alone.
+class Desktop {
+public:
+    // program: the command that starts the window, with environment added to ours.
+    Desktop(const PrivateNetwork& network, const std::filesystem::path& folder, const std::vector<std::string>& program,
+            const std::vector<std::string>& environment);
+    ~Desktop();
+
+    const std::string& window() const { return window_; }
+
+    std::string xdotool(const std::vector<std::string>& args, std::chrono::milliseconds deadline = 20s) const;
+    // Clicks into a box, selects what it holds and types text over it.
+    void typeInto(int x, int y, const std::string& text) const;
+    // Presses key combinations one after the other, in xdotool's names: "Tab space".
+    void keys(const std::string& combinations) const;
+
+    // The id of a visible window titled exactly title, waiting up to deadline for it.
+    std::optional<std::string> waitForWindow(const std::string& title, std::chrono::milliseconds deadline) const;
+    bool windowShown(const std::string& title) const;
+    bool waitUntilGone(const std::string& title, std::chrono::milliseconds deadline) const;
+
+    Screen screen() const;
+    // Keeps the whole screen as a test artefact and says where.
+    std::filesystem::path keepScreenshot(const std::string& suffix = "") const;
+    // Writes the program's window alone to file (PNG).
+    void shootWindow(const std::filesystem::path& file) const;
+    Geometry geometry() const;
+
+    // The status line's background, below the text, and the window's neutral face.
+    Rgb statusColour() const { return pixelInWindow(kStatusLeft + 2, kStatusTop + kStatusHeight - 2); }
+    Rgb faceColour() const { return pixelInWindow(2, 2); }
+    // True when something that stands out from the background is drawn on the status line.
+    bool statusHasText() const;
+    // Polls the screen until the status line shows colour.
+    bool waitForStatusColour(Rgb colour, std::chrono::milliseconds deadline) const;
+
+    // What the program wrote to its standard output and error so far.
+    std::string programOutput() const;
+
+private:
+    static std::string readDisplayNumber(int fd);
+    void shoot(const std::filesystem::path& file, const std::string& format) const;
+    Rgb pixelInWindow(int x, int y) const;
+
+    const PrivateNetwork& network_;
+    std::filesystem::path folder_;
+    std::optional<Child> xserver_;
+    std::optional<Child> program_;
+    std::string display_;
+    std::string window_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,418 @@
+// The Win32 binding in-process under Wine, on a virtual display: the window as built
+// (places, kinds, fonts, tab order), input into the model and the model's changes
+// back, the status line's painting, and closing only between handlers.
+
+#include "app/uMainForm.h"
+#include "link/ComPort.h"
+#include "toolkit/Application.h"
+#include "toolkit/Form.h"
+#include "toolkit/win32/Win32Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring text(HWND window)
+{
+    std::wstring value(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    value.resize(std::size_t(GetWindowTextW(window, value.data(), int(value.size()))));
+    return value;
+}
+
+RECT clientRect(HWND parent, HWND child)
+{
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The control whose top-left pixel is at bounds.
+HWND controlAt(HWND window, const tk::Bounds& bounds)
+{
+    return ChildWindowFromPointEx(window, POINT{bounds.left, bounds.top}, CWP_ALL);
+}
+
+void pump(tk::Platform& platform)
+{
+    platform.processMessages();
+}
+
+// Every window posts the quit message when it goes; one left in the queue would end
+// the next test's message loop at once.
+struct WindowTest : ::testing::Test {
+    ~WindowTest() override
+    {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+};
+
+// The form outlives the platform, whose windows point at it, as in the program entry.
+struct LoaderWindow : WindowTest {
+    zenvar::TCOMPort link;  // never opened: no test here presses a button that reaches it
+    std::unique_ptr<TfUpdate> owned;
+    tk::Win32Platform platform;
+    tk::Application application{platform, "zenvar-loader"};
+    TfUpdate& form = *(owned = std::make_unique<TfUpdate>(application, link));
+    HWND window = platform.windowFor(form);
+};
+
+struct ControlCase {
+    const char* name;
+    const wchar_t* windowClass;
+    const wchar_t* text;
+    const wchar_t* font;
+    int pixelHeight;
+    bool tabStop;
+};
+
+TEST_F(LoaderWindow, EveryControlSitsAtItsBoundsWithItsKindTextAndFont)
+{
+    const ControlCase cases[] = {
+        {"lbPrompt", L"ZenvarLabel", L"", L"MS Sans Serif", 13, false},
+        {"Label1", L"ZenvarLabel", L"Firmware File:", L"Tahoma", 11, false},
+        {"Label2", L"ZenvarLabel", L"ZenvarWiFi Firmware Loader", L"MS Sans Serif", 21, false},
+        {"Label4", L"ZenvarLabel", L"Ver. 1.00", L"MS Sans Serif", 21, false},
+        {"ePGMFileName", L"Edit", L"", L"Tahoma", 11, true},
+        {"btSelectPGMFile", L"Button", L"&Browse", L"Tahoma", 11, true},
+        {"btPGMLoad", L"Button", L"&Update", L"Tahoma", 11, true},
+        {"btVersion", L"Button", L"Firmware &Version", L"Tahoma", 11, true},
+        {"Label3", L"ZenvarLabel", L"IP Address:", L"Tahoma", 11, false},
+        {"eIPAddress", L"Edit", L"192.168.4.1", L"Tahoma", 11, true},
+        {"cbBroadcast", L"Button", L"Broadcast", L"Tahoma", 11, true},
+    };
+    ASSERT_EQ(form.controls().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ControlCase& c = cases[i];
+        const tk::Control& control = *form.controls()[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(control.name(), c.name);
+        const tk::Bounds bounds = control.bounds();
+        const HWND child = controlAt(window, bounds);
+        ASSERT_NE(child, window);
+        const RECT rect = clientRect(window, child);
+        EXPECT_EQ(rect.left, bounds.left);
+        EXPECT_EQ(rect.top, bounds.top);
+        EXPECT_EQ(rect.right - rect.left, bounds.width);
+        EXPECT_EQ(rect.bottom - rect.top, bounds.height);
+        EXPECT_EQ(className(child), c.windowClass);
+        EXPECT_EQ(text(child), c.text);
+        EXPECT_EQ(bool(GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP), c.tabStop);
+
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_STREQ(font.lfFaceName, c.font);
+        EXPECT_EQ(font.lfHeight, -c.pixelHeight);
+    }
+}
+
+TEST_F(LoaderWindow, HasItsTitleClientSizeAndOrdinaryFrame)
+{
+    EXPECT_EQ(text(window), L"ZenvarWiFi Firmware Loader");
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 510);
+    EXPECT_EQ(client.bottom, 261);
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(tk::Win32Platform::programName(), "Win32BindingTest");
+}
+
+TEST_F(LoaderWindow, TabWalksTheEnabledTabStopsInTabOrder)
+{
+    auto walk = [&] {
+        std::vector<std::wstring> seen;
+        const HWND first = controlAt(window, form.ePGMFileName.bounds());
+        HWND at = first;
+        do {
+            seen.push_back(text(at));
+            at = GetNextDlgTabItem(window, at, FALSE);
+        } while (at && at != first && seen.size() < 10);
+        return seen;
+    };
+    // Update starts disabled, with no file named.
+    EXPECT_EQ(walk(), (std::vector<std::wstring>{L"", L"&Browse", L"Firmware &Version", L"192.168.4.1", L"Broadcast"}));
+    form.ePGMFileName.setText("a.ZNVF");
+    EXPECT_EQ(walk(), (std::vector<std::wstring>{L"a.ZNVF", L"&Browse", L"&Update", L"Firmware &Version",
+                                                 L"192.168.4.1", L"Broadcast"}));
+}
+
+TEST_F(LoaderWindow, TypedTextReachesTheModelAndTheProgramsSetsReachTheBox)
+{
+    const HWND path = controlAt(window, form.ePGMFileName.bounds());
+    int changes = 0;
+    form.ePGMFileName.OnChange = [&] {
+        ++changes;
+        form.ePGMFileNameChange(&form.ePGMFileName);
+    };
+    for (wchar_t c : std::wstring(L"Pr\u00fcf.ZNVF"))
+        SendMessageW(path, WM_CHAR, c, 1);
+    EXPECT_EQ(form.ePGMFileName.text(), "Pr\xC3\xBC" "f.ZNVF");
+    EXPECT_EQ(changes, 9);
+    EXPECT_TRUE(form.btPGMLoad.enabled());
+    EXPECT_TRUE(IsWindowEnabled(controlAt(window, form.btPGMLoad.bounds())));
+
+    form.ePGMFileName.setText("C:\\Firmware\\B.ZNVF");
+    EXPECT_EQ(text(path), L"C:\\Firmware\\B.ZNVF");
+    EXPECT_EQ(changes, 10);
+    form.ePGMFileName.setText("");
+    EXPECT_EQ(text(path), L"");
+    EXPECT_FALSE(IsWindowEnabled(controlAt(window, form.btPGMLoad.bounds())));
+}
+
+TEST_F(LoaderWindow, EditBoxesTakeTypedTextOfAnyLength)
+{
+    // Without EM_SETLIMITTEXT a user could type no more than 30,000 characters.
+    for (const tk::Edit* edit : {&form.ePGMFileName, &form.eIPAddress})
+        EXPECT_GE(SendMessageW(controlAt(window, edit->bounds()), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE) << edit->name();
+}
+
+TEST_F(LoaderWindow, CheckBoxFollowsTheUserAndTheProgram)
+{
+    const HWND box = controlAt(window, form.cbBroadcast.bounds());
+    SendMessageW(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(form.cbBroadcast.checked());
+    form.cbBroadcast.setChecked(false);
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+// ---- A form of its own, for what the loader's handlers would hide ----
+
+// Declares its controls in an order unlike their tab order.
+struct ButtonForm : tk::Form {
+    tk::CheckBox tick;
+    tk::Button go;
+    tk::Edit box;
+    explicit ButtonForm(tk::Application& application)
+        : tk::Form(application, "Buttons", 240, 80, {"Tahoma", 11}),
+          tick("tick", {170, 12, 60, 17}, "Tick", 2),
+          go(application, "go", {100, 8, 60, 25}, "&Go", 1),
+          box("box", {8, 8, 80, 21}, "", 0)
+    {
+        declare(tick);
+        declare(go);
+        declare(box);
+    }
+};
+
+struct ButtonWindow : WindowTest {
+    std::unique_ptr<ButtonForm> owned;
+    tk::Win32Platform platform;
+    tk::Application application{platform, "test"};
+    ButtonForm& form = *(owned = std::make_unique<ButtonForm>(application));
+    HWND window = platform.windowFor(form);
+    int clicks = 0;
+
+    ButtonWindow()
+    {
+        form.go.OnClick = [this] { ++clicks; };
+    }
+
+    // Alt+G as the message loop hands it to the dialog manager.
+    void pressAltG()
+    {
+        MSG message{controlAt(window, form.box.bounds()), WM_SYSCHAR, 'g', LPARAM(1) << 29, 0, {}};
+        if (!IsDialogMessageW(window, &message))
+            DispatchMessageW(&message);
+        pump(platform);
+    }
+};
+
+TEST_F(ButtonWindow, TabOrderFollowsTheTabOrderNotTheDeclarationOrder)
+{
+    const HWND box = controlAt(window, form.box.bounds());
+    const HWND go = controlAt(window, form.go.bounds());
+    const HWND tick = controlAt(window, form.tick.bounds());
+    EXPECT_EQ(GetNextDlgTabItem(window, box, FALSE), go);
+    EXPECT_EQ(GetNextDlgTabItem(window, go, FALSE), tick);
+    EXPECT_EQ(GetNextDlgTabItem(window, tick, FALSE), box);
+}
+
+TEST_F(ButtonWindow, AltLetterPressesTheButtonOnlyWhileItIsEnabled)
+{
+    pressAltG();
+    EXPECT_EQ(clicks, 1);
+    form.go.setEnabled(false);
+    pressAltG();
+    SendMessageW(controlAt(window, form.go.bounds()), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 1);
+}
+
+// The texts of the static controls in the first window titled caption that comes up
+// within five seconds, which is then dismissed with OK.
+std::vector<std::wstring> dismissBox(const std::wstring& caption)
+{
+    std::vector<std::wstring> texts;
+    for (int tries = 0; tries < 500; ++tries) {
+        const HWND box = FindWindowW(nullptr, caption.c_str());
+        if (!box) {
+            Sleep(10);
+            continue;
+        }
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM found) -> BOOL {
+                if (className(child) == L"Static")
+                    reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(
+                        (GetWindowLongW(child, GWL_STYLE) & SS_ICON) ? L"<icon>" : text(child));
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&texts));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        break;
+    }
+    return texts;
+}
+
+TEST_F(ButtonWindow, AnErrorInAHandlerComesUpInABoxTitledWithTheProgramsName)
+{
+    form.go.OnClick = [] { throw std::runtime_error("Socket Error # 10061\r\nConnection refused."); };
+    std::vector<std::wstring> shown;
+    std::thread user([&] { shown = dismissBox(L"test"); });
+    SendMessageW(controlAt(window, form.go.bounds()), BM_CLICK, 0, 0);
+    user.join();
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"<icon>", L"Socket Error # 10061\r\nConnection refused."}));
+    EXPECT_FALSE(application.busy());
+}
+
+TEST_F(ButtonWindow, DisablingTheFocusedControlHandsTheFocusOn)
+{
+    ShowWindow(window, SW_SHOW);
+    const HWND go = controlAt(window, form.go.bounds());
+    SetFocus(go);
+    ASSERT_EQ(GetFocus(), go);
+    form.go.setEnabled(false);
+    EXPECT_EQ(GetFocus(), controlAt(window, form.tick.bounds()));  // the next tab stop
+}
+
+TEST_F(ButtonWindow, CloseRequestBetweenHandlersClosesTheWindow)
+{
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ButtonWindow, CloseRequestDuringAHandlerWaitsUntilItReturned)
+{
+    bool openAfterRequest = false;
+    form.go.OnClick = [&] {
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        pump(platform);
+        openAfterRequest = IsWindow(window);
+    };
+    SendMessageW(controlAt(window, form.go.bounds()), BM_CLICK, 0, 0);
+    EXPECT_TRUE(openAfterRequest);
+    pump(platform);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ButtonWindow, MessageLoopEndsWhenTheMainWindowCloses)
+{
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    application.Run(form);  // returns, or the test hangs and ctest's time-out fails it
+    EXPECT_FALSE(IsWindow(window));
+}
+
+// ---- The status line ----
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF at(int x, int y) const { return pixels[std::size_t(y * width + x)]; }
+};
+
+// What the label paints, taken through WM_PRINTCLIENT into a bitmap of its size.
+Picture paintOf(HWND label)
+{
+    RECT area;
+    GetClientRect(label, &area);
+    Picture picture{area.right, area.bottom, {}};
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(GetPixel(dc, x, y));
+    }
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+struct StatusColorCase {
+    tk::TColor color;
+    COLORREF expected;  // CLR_INVALID: the system's button face
+    const char* name;
+    friend void PrintTo(const StatusColorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StatusColor : public LoaderWindow, public ::testing::WithParamInterface<StatusColorCase> {};
+
+TEST_P(StatusColor, PaintsItsWholeAreaInItsColourAndItsTextOnOneCentredLineAtTheTop)
+{
+    const COLORREF expected = GetParam().expected == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : GetParam().expected;
+    const HWND status = controlAt(window, form.lbPrompt.bounds());
+    form.lbPrompt.setColor(GetParam().color == tk::clRed ? tk::clLime : tk::clRed);
+    form.lbPrompt.setColor(GetParam().color);
+
+    const Picture empty = paintOf(status);
+    ASSERT_EQ(empty.width, 494);
+    for (COLORREF pixel : empty.pixels)
+        ASSERT_EQ(pixel, expected);
+
+    form.lbPrompt.setText("Update Complete. Turn off power.");
+    const Picture written = paintOf(status);
+    int left = written.width, right = -1, top = written.height, bottom = -1;
+    for (int y = 0; y < written.height; ++y) {
+        for (int x = 0; x < written.width; ++x) {
+            if (written.at(x, y) != expected) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "no text painted";
+    EXPECT_LE(std::abs((left + right) - (written.width - 1)), 4) << left << ".." << right;  // centred
+    EXPECT_LE(top, 4);                                                                      // at the top
+    EXPECT_LT(bottom - top, 20);                                                            // one line
+    EXPECT_GT(right - left, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colors, StatusColor,
+                         ::testing::Values(StatusColorCase{tk::clBtnFace, CLR_INVALID, "ButtonFace"},
+                                           StatusColorCase{tk::clLime, RGB(0, 255, 0), "Lime"},
+                                           StatusColorCase{tk::clRed, RGB(255, 0, 0), "Red"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The open dialog's filter ----
+
+TEST(Win32Filter, DisplayAndPatternPairsBecomeADoubleNulList)
+{
+    using namespace std::string_literals;
+    EXPECT_EQ(tk::toWin32Filter("ZenvarWiFi Firmware File[*.ZNVF]|*.ZNVF"),
+              L"ZenvarWiFi Firmware File[*.ZNVF]\0*.ZNVF\0"s);
+    EXPECT_EQ(tk::toWin32Filter("Images|*.ZNVF;*.BIN|All|*.*"), L"Images\0*.ZNVF;*.BIN\0All\0*.*\0"s);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#!/bin/sh
+# flash_update.sh SIM FLASH.exe WINE_TEMPLATE: zenvar-flash.exe under Wine updates the
+# Linux simulated adapter on 127.0.0.1 with its sample image, inside a network
+# namespace of its own with only loopback (run it through offline.sh). The update must
+# complete, the adapter must have received the whole image and the trace must show
+# every command. Needs root.
+set -u
+sim=$1 flash=$2 template=$3
+here=$(dirname "$0")
+dir=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+
+"$sim" --sample-image "$dir/SAMPLE.ZNVF" || exit 1
+"$sim" --address 127.0.0.1 --port 11880 --log "$dir/adapter.log" --image-out "$dir/image" >"$dir/sim.out" 2>&1 &
+pid=$!
+tries=0
+until grep -q "listening on" "$dir/sim.out"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 100 ] || { echo "the simulated adapter did not start:"; cat "$dir/sim.out"; exit 1; }
+    sleep 0.1
+done
+
+# Wine maps the Linux file system to drive Z:.
+image="Z:$(printf '%s' "$dir/SAMPLE.ZNVF" | tr / '\\')"
+trace="Z:$(printf '%s' "$dir/run.trace" | tr / '\\')"
+"$here/wine-run.sh" "$template" "$flash" --host 127.0.0.1 --quiet --trace "$trace" update "$image" >"$dir/out" 2>&1
+status=$?
+kill -TERM "$pid"; wait "$pid"
+
+cat "$dir/out"
+[ "$status" -eq 0 ] || { echo "zenvar-flash.exe ended with status $status"; exit 1; }
+grep -q "Update Complete. Turn off power." "$dir/out" || { echo "no completion message"; exit 1; }
+tail -n 1 "$dir/adapter.log" | grep -q " 1 X$" || { echo "the adapter's log does not end with X:"; tail -n 3 "$dir/adapter.log"; exit 1; }
+# The region of the sample image, from offset 3072 up to its trimmed end, reached the adapter.
+size=$(stat -c %s "$dir/image")
+[ "$size" -gt 0 ] && cmp -s -n "$size" -i 0:3072 "$dir/image" "$dir/SAMPLE.ZNVF" ||
+    { echo "the adapter did not receive the image's region"; exit 1; }
+sent=$(grep -c ' > 127.0.0.1:11880 ' "$dir/run.trace")
+logged=$(wc -l <"$dir/adapter.log")
+[ "$sent" -eq "$logged" ] || { echo "the trace shows $sent datagrams sent, the adapter logged $logged"; exit 1; }
+echo "zenvar-flash.exe updated the simulated adapter: $logged datagrams"

@@ -1,0 +1,309 @@
+#include "toolkit/win32/FormWindow.h"
+
+#include "toolkit/Application.h"
+#include "toolkit/win32/LabelWindow.h"
+#include "toolkit/win32/WideText.h"
+
+#include <algorithm>
+
+namespace tk::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"ZenvarForm";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+// Posted by closeApproved: the window goes once the handler that approved it has returned.
+constexpr UINT kCloseApproved = WM_APP + 1;
+// Control ids start above IDOK and IDCANCEL, which the dialog manager sends for
+// Enter and Escape.
+constexpr int kFirstControlId = 100;
+
+int scaled(int value, UINT dpi)
+{
+    return MulDiv(value, int(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+void registerClass(WNDPROC procedure)
+{
+    static const bool registered = [procedure] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        // The program's icon is its first icon resource; the system's when it has none.
+        windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+std::wstring windowText(HWND window)
+{
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+HWND createControl(HWND parent, const wchar_t* windowClass, const std::string& text, DWORD style, DWORD extendedStyle,
+                   int id)
+{
+    return CreateWindowExW(extendedStyle, windowClass, toWide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0,
+                           0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                           nullptr);
+}
+
+}  // namespace
+
+FormWindow::FormWindow(Form& form) : form_(form)
+{
+    registerClass(&FormWindow::procedure);
+    window_ = CreateWindowExW(0, kClassName, toWide(form.caption()).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (!window_)
+        return;
+    buildControls();
+
+    // No layout manager: the controls keep their places when the window is resized.
+    const UINT dpi = GetDpiForWindow(window_);
+    RECT frame{0, 0, scaled(form.clientWidth(), dpi), scaled(form.clientHeight(), dpi)};
+    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, dpi);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    layout(dpi);
+}
+
+FormWindow::~FormWindow()
+{
+    // A model that outlives its window keeps working; its changes have nowhere to go.
+    for (const Child& child : children_)
+        child.control->setObserver({});
+    if (window_)
+        DestroyWindow(window_);
+    releaseFonts();
+}
+
+void FormWindow::closeApproved()
+{
+    if (window_)
+        PostMessageW(window_, kCloseApproved, 0, 0);
+}
+
+void FormWindow::buildControls()
+{
+    // The dialog manager tabs through WS_TABSTOP controls in their z-order, which is
+    // the order of creation: tab stops first, by tab order, then the rest.
+    std::vector<Control*> ordered = form_.controls();
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Control* a, const Control* b) {
+        const bool aStops = a->tabOrder() >= 0, bStops = b->tabOrder() >= 0;
+        if (aStops != bStops)
+            return aStops;
+        return aStops && a->tabOrder() < b->tabOrder();
+    });
+    for (Control* control : ordered) {
+        Child child = buildControl(*control, kFirstControlId + int(children_.size()));
+        if (child.window)
+            children_.push_back(std::move(child));
+    }
+    // The first tab stop has the focus when the window first becomes active.
+    for (const Child& child : children_) {
+        if (child.control->tabOrder() >= 0) {
+            focusWhenInactive_ = child.window;
+            break;
+        }
+    }
+}
+
+FormWindow::Child FormWindow::buildControl(Control& control, int id)
+{
+    Application& application = form_.application();
+    if (auto* label = dynamic_cast<Label*>(&control)) {
+        const HWND window = createLabelWindow(window_, *label, id);
+        auto refresh = [window, label] {
+            SetWindowTextW(window, toWide(label->text()).c_str());
+            EnableWindow(window, label->enabled());
+            InvalidateRect(window, nullptr, TRUE);
+        };
+        refresh();
+        label->setObserver(refresh);
+        return {label, window, {}};
+    }
+    if (auto* edit = dynamic_cast<Edit*>(&control)) {
+        const HWND window = createControl(window_, L"EDIT", edit->text(), WS_TABSTOP | ES_AUTOHSCROLL,
+                                          WS_EX_CLIENTEDGE, id);
+        SendMessageW(window, EM_SETLIMITTEXT, 0, 0);  // 0: as long as the system allows
+        auto refresh = [this, window, edit] {
+            setEditText(window, edit->text());
+            setEnabled(window, edit->enabled());
+        };
+        refresh();
+        edit->setObserver(refresh);
+        // EN_CHANGE follows the program's own sets as well; only the user's edits go
+        // to the model, so that they do not echo back.
+        auto onCommand = [this, window, edit, &application](WORD code) {
+            if (code != EN_CHANGE || settingEditText_)
+                return;
+            application.dispatch([&] { edit->setText(toUtf8(windowText(window))); });
+        };
+        return {edit, window, onCommand};
+    }
+    if (auto* button = dynamic_cast<Button*>(&control)) {
+        // The "&" in the caption gives the Alt+letter accelerator through the dialog manager.
+        const HWND window = createControl(window_, L"BUTTON", button->caption(), WS_TABSTOP | BS_PUSHBUTTON, 0, id);
+        auto refresh = [this, window, button] { setEnabled(window, button->enabled()); };
+        refresh();
+        button->setObserver(refresh);
+        // Button::click runs the handler through the application and ignores a disabled button.
+        auto onCommand = [button](WORD code) {
+            if (code == BN_CLICKED)
+                button->click();
+        };
+        return {button, window, onCommand};
+    }
+    if (auto* checkBox = dynamic_cast<CheckBox*>(&control)) {
+        const HWND window =
+            createControl(window_, L"BUTTON", checkBox->caption(), WS_TABSTOP | BS_AUTOCHECKBOX, 0, id);
+        auto refresh = [this, window, checkBox] {
+            const bool shown = SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            if (shown != checkBox->checked())
+                SendMessageW(window, BM_SETCHECK, checkBox->checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+            setEnabled(window, checkBox->enabled());
+        };
+        refresh();
+        checkBox->setObserver(refresh);
+        auto onCommand = [window, checkBox, &application](WORD code) {
+            if (code != BN_CLICKED)
+                return;
+            const bool checked = SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            application.dispatch([&] { checkBox->setChecked(checked); });
+        };
+        return {checkBox, window, onCommand};
+    }
+    return {&control, nullptr, {}};
+}
+
+void FormWindow::layout(UINT dpi)
+{
+    releaseFonts();
+    for (const Child& child : children_) {
+        const Bounds bounds = child.control->bounds();
+        SetWindowPos(child.window, nullptr, scaled(bounds.left, dpi), scaled(bounds.top, dpi),
+                     scaled(bounds.width, dpi), scaled(bounds.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        const HFONT font = fontFor(child.control->font().value_or(form_.font()), dpi);
+        SendMessageW(child.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+}
+
+HFONT FormWindow::fontFor(const FontSpec& spec, UINT dpi)
+{
+    const int height = scaled(spec.pixelHeight, dpi);
+    HFONT& font = fonts_[{toWide(spec.family), height}];
+    if (!font) {
+        // A negative height asks for the character height in pixels, as Qt's pixel size does.
+        font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           toWide(spec.family).c_str());
+    }
+    return font;
+}
+
+void FormWindow::releaseFonts()
+{
+    for (const auto& [key, font] : fonts_)
+        DeleteObject(font);
+    fonts_.clear();
+}
+
+void FormWindow::setEnabled(HWND control, bool enabled)
+{
+    if (bool(IsWindowEnabled(control)) == enabled)
+        return;
+    if (!enabled && GetFocus() == control) {
+        const HWND next = GetNextDlgTabItem(window_, control, FALSE);
+        SetFocus(next && next != control ? next : window_);
+    }
+    EnableWindow(control, enabled);
+}
+
+void FormWindow::setEditText(HWND edit, const std::string& text)
+{
+    const std::wstring wanted = toWide(text);
+    // Setting equal text would move the caret to the start under the user's hands.
+    if (windowText(edit) == wanted)
+        return;
+    settingEditText_ = true;
+    SetWindowTextW(edit, wanted.c_str());
+    settingEditText_ = false;
+}
+
+LRESULT CALLBACK FormWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // Every way into the model goes through Application::dispatch, which lets no
+    // exception out; noexcept makes sure none crosses the system's message loop.
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND window = window_;
+    switch (message) {
+    case WM_COMMAND: {
+        const WORD id = LOWORD(wParam);
+        if (id >= kFirstControlId && id < kFirstControlId + children_.size()) {
+            const Child& child = children_[id - kFirstControlId];
+            if (child.onCommand)
+                child.onCommand(HIWORD(wParam));
+        }
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+        // The check box's face, like the window's.
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_ACTIVATE:
+        // A plain window forgets its focused control when it loses activation.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(window_, focus))
+                focusWhenInactive_ = focus;
+        } else if (focusWhenInactive_ && IsWindowEnabled(focusWhenInactive_)) {
+            SetFocus(focusWhenInactive_);
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED: {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        layout(HIWORD(wParam));
+        return 0;
+    }
+    case WM_CLOSE:
+        if (form_.application().requestClose(form_))
+            DestroyWindow(window_);
+        return 0;
+    case kCloseApproved:
+        DestroyWindow(window_);
+        return 0;
+    case WM_DESTROY:
+        // The one main window: its end is the end of the message loop.
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace tk::win32

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "toolkit/Controls.h"
+#include "toolkit/Form.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tk::win32 {
+
+// The top-level window of a Form, with one system control per model control at
+// its bounds, scaled to the window's DPI. User input enters the model through
+// tk::Application::dispatch; the model's changes come back through the controls'
+// observers. A close request from the window system is put to the application,
+// which holds it back while an event handler runs; closeApproved() then closes the
+// window for good.
+class FormWindow {
+public:
+    explicit FormWindow(Form& form);  // built hidden
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+    ~FormWindow();
+
+    HWND handle() const { return window_; }
+    Form& form() { return form_; }
+    void closeApproved();
+
+private:
+    struct Child {
+        Control* control;
+        HWND window;
+        // What a WM_COMMAND notification from this control does; empty: nothing.
+        std::function<void(WORD code)> onCommand;
+    };
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void buildControls();
+    Child buildControl(Control& control, int id);
+    void layout(UINT dpi);
+    HFONT fontFor(const FontSpec& spec, UINT dpi);
+    void releaseFonts();
+    // Disables or enables a control; a focused control hands the focus on first, as
+    // the keyboard would otherwise reach nothing.
+    void setEnabled(HWND control, bool enabled);
+    void setEditText(HWND edit, const std::string& text);
+
+    Form& form_;
+    HWND window_ = nullptr;
+    std::vector<Child> children_;
+    std::map<std::pair<std::wstring, int>, HFONT> fonts_;  // by family and pixel height at the current DPI
+    HWND focusWhenInactive_ = nullptr;
+    bool settingEditText_ = false;  // an EN_CHANGE now is the model's own set, not the user's
+};
+
+}  // namespace tk::win32

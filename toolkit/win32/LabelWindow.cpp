@@ -1,0 +1,148 @@
+#include "toolkit/win32/LabelWindow.h"
+
+#include "toolkit/win32/WideText.h"
+
+#include <algorithm>
+
+namespace tk::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"ZenvarLabel";
+
+struct LabelState {
+    Label& label;
+    HFONT font = nullptr;  // set by WM_SETFONT; the form window owns it
+};
+
+LabelState* stateOf(HWND window)
+{
+    return reinterpret_cast<LabelState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// A cut of font narrow enough for text to fit width, or nothing when it fits as it
+// is. A substitute for a missing family is often wider than the font the label was
+// measured for; a narrower cut keeps the text whole. The caller deletes the font.
+HFONT narrowedToFit(HDC dc, HFONT font, const std::wstring& text, int width)
+{
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+    if (extent.cx <= width)
+        return nullptr;
+    LOGFONTW narrow{};
+    GetObjectW(font, sizeof narrow, &narrow);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    constexpr int kNarrowest = 50;  // per cent of the normal width
+    HFONT fitted = nullptr;
+    for (int stretch = std::max(kNarrowest, int(100 * width / extent.cx)); stretch >= kNarrowest; --stretch) {
+        if (fitted)
+            DeleteObject(fitted);
+        narrow.lfWidth = std::max(1, MulDiv(int(metrics.tmAveCharWidth), stretch, 100));
+        fitted = CreateFontIndirectW(&narrow);
+        SelectObject(dc, fitted);
+        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+        if (extent.cx <= width)
+            break;
+    }
+    SelectObject(dc, font);
+    return fitted;
+}
+
+void paint(HWND window, HDC dc, const LabelState& state)
+{
+    RECT area;
+    GetClientRect(window, &area);
+
+    const HBRUSH background = CreateSolidBrush(colorOf(state.label.color()));
+    FillRect(dc, &area, background);
+    DeleteObject(background);
+
+    const HFONT font = state.font ? state.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const HGDIOBJ previousFont = SelectObject(dc, font);
+    const std::wstring text = toWide(state.label.text());
+    const HFONT fitted = narrowedToFit(dc, font, text, area.right - area.left);
+    if (fitted)
+        SelectObject(dc, fitted);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(state.label.enabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    DrawTextW(dc, text.c_str(), int(text.size()), &area, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previousFont);
+    if (fitted)
+        DeleteObject(fitted);
+}
+
+LRESULT CALLBACK labelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+{
+    switch (message) {
+    case WM_NCCREATE: {
+        auto* label = static_cast<Label*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new LabelState{*label}));
+        break;
+    }
+    case WM_NCDESTROY:
+        delete stateOf(window);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+    case WM_SETFONT:
+        stateOf(window)->font = reinterpret_cast<HFONT>(wParam);
+        if (LOWORD(lParam))
+            InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(stateOf(window)->font);
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT: {
+        PAINTSTRUCT area;
+        const HDC dc = BeginPaint(window, &area);
+        paint(window, dc, *stateOf(window));
+        EndPaint(window, &area);
+        return 0;
+    }
+    case WM_PRINTCLIENT:  // a picture of the label, as PrintWindow takes it
+        paint(window, reinterpret_cast<HDC>(wParam), *stateOf(window));
+        return 0;
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void registerClass()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = labelProcedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+        windowClass.lpszClassName = kClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+HWND createLabelWindow(HWND parent, Label& label, int id)
+{
+    registerClass();
+    return CreateWindowExW(0, kClassName, toWide(label.text()).c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), &label);
+}
+
+COLORREF colorOf(TColor color)
+{
+    switch (color) {
+    case clLime:
+        return RGB(0, 255, 0);
+    case clRed:
+        return RGB(255, 0, 0);
+    case clBtnFace:
+        break;
+    }
+    return GetSysColor(COLOR_BTNFACE);
+}
+
+}  // namespace tk::win32

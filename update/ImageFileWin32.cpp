@@ -1,0 +1,112 @@
+// The firmware image file on Windows: wide-character paths, so that a folder named
+// in any language opens.
+
+#include "update/ImageFile.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace zenvar {
+namespace {
+
+HANDLE native(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// The UTF-8 path as UTF-16; nothing when it is not valid UTF-8, which no real
+// path is.
+std::optional<std::wstring> widePath(const std::string& path)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    std::wstring wide(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), wide.data(), length);
+    return wide;
+}
+
+// The system's words for an error, without the line end it puts after them.
+std::string describeError(DWORD code)
+{
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string description = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
+                                    description.back() == '.' || description.back() == ' '))
+        description.pop_back();
+    return description;
+}
+
+}  // namespace
+
+ImageFile::~ImageFile()
+{
+    close();
+}
+
+bool ImageFile::open(const std::string& path)
+{
+    close();
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return false;
+    const std::optional<std::wstring> wide = widePath(path);
+    if (!wide)
+        return false;
+    // Windows refuses write access to a read-only file by itself, but Wine running
+    // as root opens it; asking first gives the same answer everywhere.
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    // Read and write, as on Linux. A folder cannot be opened this way at all.
+    const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+void ImageFile::close()
+{
+    if (handle_ != -1) {
+        CloseHandle(native(handle_));
+        handle_ = -1;
+    }
+}
+
+std::int64_t ImageFile::size() const
+{
+    LARGE_INTEGER size{};
+    if (handle_ == -1 || !GetFileSizeEx(native(handle_), &size))
+        return -1;
+    return size.QuadPart;
+}
+
+void ImageFile::readFromStart(std::uint8_t* buffer, std::int32_t count) const
+{
+    std::int32_t done = 0;
+    while (done < count) {
+        // The offset in OVERLAPPED makes this a positioned read, like pread.
+        OVERLAPPED at{};
+        at.Offset = DWORD(done);
+        DWORD got = 0;
+        if (!ReadFile(native(handle_), buffer + done, DWORD(count - done), &got, &at)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_HANDLE_EOF)
+                throw std::runtime_error("Read error on the firmware file: " + describeError(error) + ".");
+        }
+        if (got == 0)
+            throw std::runtime_error("Read error: the firmware file ended after " + std::to_string(done) + " of " +
+                                     std::to_string(count) + " bytes.");
+        done += std::int32_t(got);
+    }
+}
+
+}  // namespace zenvar
