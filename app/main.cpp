@@ -1,3 +1,4 @@
+#include "app/LoaderCommandLine.h"
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
 #include "toolkit/Application.h"
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <iostream>
 #include <memory>
 
 // The program's one link to the adapter. It exists, closed and with its defaults,
@@ -14,6 +16,8 @@ zenvar::TCOMPort AdapterPort;
 
 int main(int argc, char* argv[])
 {
+    if (auto status = loader::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
+        return *status;
     QApplication qtApplication(argc, argv);
     // Made once the application exists, but declared before the platform, so that it
     // outlives the widgets that point at it.

@@ -160,7 +160,7 @@ std::string helpText()
 
 std::string versionLine()
 {
-    return std::string("zenvar-flash ") + kProductVersion + "\n";
+    return productVersionLine("zenvar-flash");
 }
 
 }  // namespace flash

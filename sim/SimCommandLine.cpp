@@ -76,9 +76,11 @@ SimCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         } else if (option == "--device-type") {
             options.deviceType = std::uint8_t(parseNumber(option, value(), 255));
         } else if (option == "--version") {
+            flag(result.showVersion);
+        } else if (option == "--firmware-version") {
             options.version = value();
             if (options.version.size() != 4 && options.version.size() != 6)
-                reject("--version: '" + options.version + "' must have 4 or 6 characters");
+                reject("--firmware-version: '" + options.version + "' must have 4 or 6 characters");
         } else if (option == "--simple-bus") {
             flag(options.simpleBusMode);
         } else if (option == "--silent") {
@@ -129,7 +131,8 @@ std::string usageText()
            "  --port P                    local port (default 11880; 0 lets the system choose)\n"
            "  --bootloader                controller runs its boot loader (default: firmware)\n"
            "  --device-type N             device type 0..255 (default 254)\n"
-           "  --version S                 4 characters (device type appended as hex) or 6\n"
+           "  --firmware-version S        the firmware version the controller reports:\n"
+           "                              4 characters (device type appended as hex) or 6\n"
            "                              characters taken as they are (default 1000)\n"
            "  --simple-bus                every reply begins with the echo of its command\n"
            "  --silent                    never reply\n"
@@ -145,7 +148,8 @@ std::string usageText()
            "  --image-out FILE            write the received image on exit\n"
            "  --sample-image FILE         write a sample firmware image (65,536 bytes,\n"
            "                              device type 254) to FILE and exit\n"
-           "  --help                      show this text\n"
+           "  --help                      show this text and exit\n"
+           "  --version                   show the program's version and exit\n"
            "\n"
            "Runs until SIGINT or SIGTERM. Prints the bound address on its first line.\n";
 }

@@ -18,6 +18,7 @@ struct SimCommandLine {
     std::string imageOutPath;  // empty: the image is not written
     std::string sampleImagePath;  // not empty: write the sample image there and exit
     bool help = false;
+    bool showVersion = false;
 };
 
 // Reads the arguments after the program name. Raises std::invalid_argument with a

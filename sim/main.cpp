@@ -1,5 +1,6 @@
 // zenvar-sim: the simulated adapter as a process of its own, for end-to-end runs.
 
+#include "ProductVersion.h"
 #include "net/SocketError.h"
 #include "sim/SimAdapter.h"
 #include "sim/SampleImage.h"
@@ -36,6 +37,10 @@ int main(int argc, char** argv)
     }
     if (commandLine.help) {
         std::cout << sim::usageText();
+        return 0;
+    }
+    if (commandLine.showVersion) {
+        std::cout << productVersionLine("zenvar-sim");
         return 0;
     }
     if (!commandLine.sampleImagePath.empty()) {

@@ -189,7 +189,7 @@ TEST_F(FlashInPrivateNetwork, BroadcastReachesTheAdapterAsTheWindowsBroadcastDoe
 TEST_F(FlashInPrivateNetwork, VersionPrintsWhatTheStatusLineShows)
 {
     AtTheAdapter left;
-    RunResult result = flash({"--version", "2317"}, {"--host", kAdapterAddress, "--quiet", "version"}, left);
+    RunResult result = flash({"--firmware-version", "2317"}, {"--host", kAdapterAddress, "--quiet", "version"}, left);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "23.17.FE\n");
     result = flash({"--bootloader"}, {"--host", kAdapterAddress, "-q", "version"}, left);

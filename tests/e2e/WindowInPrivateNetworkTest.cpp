@@ -199,7 +199,7 @@ struct VersionCase {
 
 const VersionCase kVersionCases[] = {
     {"FirmwareState", {}, {"key=Alt+V", "wait"}, false, "10.00.FE"},
-    {"OtherVersion", {"--version", "2317"}, {"key=Alt+V", "wait"}, false, "23.17.FE"},
+    {"OtherVersion", {"--firmware-version", "2317"}, {"key=Alt+V", "wait"}, false, "23.17.FE"},
     {"BootloaderState", {"--bootloader"}, {"key=Alt+V", "wait"}, true, kBootloaderVersion},
     {"SimpleBusMode", {"--simple-bus"}, {"key=Alt+V", "wait"}, false, "10.00.FE"},
     {"Broadcast", {}, kTickBroadcastSteps + std::vector<std::string>{"key=Alt+V", "wait"}, false, "10.00.FE"},

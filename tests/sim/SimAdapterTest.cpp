@@ -703,6 +703,7 @@ TEST(SimCommandLine, DefaultsAreTheAdapterOnLoopback)
     const auto line = sim::parseCommandLine({});
     EXPECT_EQ(line.bindTo, (net::Endpoint{net::kLoopbackAddress, 11880}));
     EXPECT_FALSE(line.help);
+    EXPECT_FALSE(line.showVersion);
     EXPECT_TRUE(line.logPath.empty());
     EXPECT_TRUE(line.imageOutPath.empty());
     EXPECT_FALSE(line.options.bootloaderState);
@@ -713,7 +714,7 @@ TEST(SimCommandLine, DefaultsAreTheAdapterOnLoopback)
 TEST(SimCommandLine, ReadsEveryOption)
 {
     const auto line = sim::parseCommandLine(
-        {"--address", "0.0.0.0", "--port=0", "--bootloader", "--device-type", "7", "--version", "1000fe",
+        {"--address", "0.0.0.0", "--port=0", "--bootloader", "--device-type", "7", "--firmware-version", "1000fe",
          "--simple-bus", "--silent", "--no-update-mode-reply", "--no-select-reply", "--no-end-reply",
          "--no-reply-at-block", "3", "--wrong-checksum-at-block", "4", "--long-reply-at-block", "5",
          "--missing-dot-at-block", "6", "--delay", "250", "--log", "sim.log", "--image-out", "image.bin"});
@@ -735,6 +736,7 @@ TEST(SimCommandLine, ReadsEveryOption)
     EXPECT_EQ(line.logPath, "sim.log");
     EXPECT_EQ(line.imageOutPath, "image.bin");
     EXPECT_TRUE(sim::parseCommandLine({"--help"}).help);
+    EXPECT_TRUE(sim::parseCommandLine({"--version"}).showVersion);
 }
 
 TEST(SimCommandLine, RejectsBadArguments)
@@ -743,7 +745,8 @@ TEST(SimCommandLine, RejectsBadArguments)
         {"--port", "70000"},       {"--port", "-1"},          {"--port", "+5"},
         {"--port", "0x10"},        {"--port", "12a"},         {"--port", " 12"},
         {"--port", ""},            {"--port"},                {"--device-type", "256"},
-        {"--version", "12345"},    {"--version", "abc"},      {"--delay", "1.5"},
+        {"--firmware-version", "12345"}, {"--firmware-version", "abc"},
+        {"--version=1000"},        {"--delay", "1.5"},
         {"--no-reply-at-block", "-3"}, {"--address", ""},     {"--silent=yes"},
         {"--frobnicate"},          {"extra"},                 {"--log", ""},
     };
