@@ -2,10 +2,10 @@
 # wine-run.sh TEMPLATE PROGRAM.exe [ARGS...]: runs a Windows program under Wine and
 # returns its exit status.
 #
-# Every run gets a Wine prefix of its own, a hard-linked copy of TEMPLATE (made here
-# on first use), removed afterwards. Wine's sockets are made by the prefix's
-# wineserver, so a fresh prefix makes sure that server, and every socket, belongs to
-# the caller's network namespace; a server left from another run never serves this one.
+# Every run gets a Wine prefix of its own, a copy of TEMPLATE made by wine-template.sh,
+# removed afterwards. Wine's sockets are made by the prefix's wineserver, so a fresh
+# prefix makes sure that server, and every socket, belongs to the caller's network
+# namespace; a server left from another run never serves this one.
 set -eu
 template=$1
 shift
@@ -15,21 +15,11 @@ export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.e
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-mkdir -p "$(dirname "$template")"
-(
-  flock 9
-  if [ ! -f "$template/system.reg" ]; then
-    # The first start makes the prefix; a message about syswow64\rundll32.exe is harmless.
-    WINEPREFIX=$template "$wine" wineboot --init >/dev/null 2>&1
-    WINEPREFIX=$template "$wineserver" --kill
-  fi
-) 9>"$template.lock"
-
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zenvar-wine-XXXXXX")
 # Killing the prefix's wineserver ends every Wine process of the prefix with it.
 trap 'WINEPREFIX=$prefix "$wineserver" --kill 2>/dev/null || true; rm -rf "$prefix"' EXIT
 trap 'exit 143' TERM INT
-cp -al "$template/." "$prefix/"
+"$(dirname "$0")/wine-template.sh" "$template" "$prefix"
 export WINEPREFIX=$prefix
 # In the background, so that a stop request reaches the trap while Wine runs.
 "$wine" "$@" &
