@@ -6,15 +6,15 @@ enable_language(RC)
 
 add_subdirectory(toolkit/win32)
 
-# The program's icon, drawn at build time (packaging/windows/make-icon.sh), and its
-# resource script with the version filled in.
+# The program's icon, rendered at build time from the one drawing of it
+# (packaging/icon/zenvar-loader.svg), and its resource script with the version filled in.
 set(windows_packaging ${PROJECT_SOURCE_DIR}/packaging/windows)
 set(LOADER_ICON ${CMAKE_BINARY_DIR}/packaging/zenvar-loader.ico)
 set(LOADER_MANIFEST ${windows_packaging}/zenvar-loader.manifest)
 add_custom_command(
   OUTPUT ${LOADER_ICON}
-  COMMAND sh ${windows_packaging}/make-icon.sh ${LOADER_ICON}
-  DEPENDS ${windows_packaging}/make-icon.sh
+  COMMAND sh ${windows_packaging}/make-icon.sh ${PROJECT_SOURCE_DIR}/packaging/icon/zenvar-loader.svg ${LOADER_ICON}
+  DEPENDS ${windows_packaging}/make-icon.sh ${PROJECT_SOURCE_DIR}/packaging/icon/zenvar-loader.svg
   COMMENT "Drawing the program's icon")
 add_custom_target(loader_icon DEPENDS ${LOADER_ICON})
 configure_file(${windows_packaging}/zenvar-loader.rc.in ${CMAKE_BINARY_DIR}/packaging/zenvar-loader.rc @ONLY)
@@ -26,9 +26,10 @@ add_subdirectory(app)
 set(LOADER_WINDOWS_PROGRAMS zenvar-loader zenvar-flash zenvar-sim)
 install(TARGETS ${LOADER_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
 configure_file(${windows_packaging}/README.txt ${CMAKE_BINARY_DIR}/packaging/README.txt NEWLINE_STYLE CRLF)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
 # Packing installs what was built and builds nothing itself: ./dev windows builds the
-# two programs only, not the tests.
+# programs only, not the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME zenvar-loader-windows-x64)
@@ -36,6 +37,8 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+include(cmake/WindowsInstaller.cmake)
 
 if(BUILD_TESTING)
   add_subdirectory(tests/support)

@@ -1,12 +1,12 @@
 #!/bin/sh
-# make-icon.sh OUT.ico: draws the program's icon with ImageMagick: a blue tile with a
-# white arrow down onto a chip, the firmware going into the controller. Sizes 16 to
-# 256 pixels, each drawn from the same 256-pixel picture.
+# make-icon.sh ICON.svg OUT.ico: the program's Windows icon, rendered from the one
+# drawing of it at the sizes Windows picks from (16 to 256 pixels), each size from
+# the drawing itself rather than scaled from another.
 set -eu
-out=$1
-convert -size 256x256 xc:none \
-  -fill '#1d5fa6' -draw 'roundrectangle 8,8 247,247 44,44' \
-  -fill white -draw 'polygon 100,28 156,28 156,96 196,96 128,160 60,96 100,96' \
-  -fill white -draw 'roundrectangle 56,172 200,228 10,10' \
-  -fill '#1d5fa6' -draw 'rectangle 76,188 180,212' \
-  -define icon:auto-resize=256,48,32,16 "$out"
+svg=$1 out=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for size in 16 24 32 48 64 256; do
+  rsvg-convert --width "$size" --height "$size" --output "$work/$size.png" "$svg"
+done
+convert "$work/16.png" "$work/24.png" "$work/32.png" "$work/48.png" "$work/64.png" "$work/256.png" "$out"

@@ -1,0 +1,63 @@
+#!/bin/sh
+# installer_test.sh TEMPLATE SETUP.exe: installs the loader with its installer, silently,
+# under Wine, into a Wine prefix of its own (a copy of TEMPLATE); starts the installed
+# window and finds it on the screen; uninstalls it; then installs once more with the
+# command-line tools. Run it through offline.sh inside xvfb-run (network namespace with
+# only loopback, a virtual display). The window is only shown, never clicked.
+set -u
+template=$1 setup=$2
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/zenvar-installer-XXXXXX")
+trap 'WINEPREFIX=$prefix "$wineserver" --kill 2>/dev/null; rm -rf "$prefix"' EXIT
+"$(dirname "$0")/wine-template.sh" "$template" "$prefix" || exit 1
+export WINEPREFIX=$prefix
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# First into the default folder, then with /D into another. Wine quotes an argument
+# that has a space, and the installer reads /D only unquoted: hence no space there.
+folder="$prefix/drive_c/Program Files/ZenvarWiFi Firmware Loader"
+windows_folder='C:\Program Files\ZenvarWiFi Firmware Loader'
+other_folder="$prefix/drive_c/Zenvar"
+shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ZenvarWiFi Firmware Loader.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZenvarWiFiFirmwareLoader'
+
+# Installs; waits for every process of the prefix, since an installer may start others.
+install() {
+  "$wine" "$setup" /S "$@"
+  "$wineserver" -w
+}
+
+install
+for file in zenvar-loader.exe README.txt LICENSE.txt Uninstall.exe; do
+  [ -f "$folder/$file" ] || fail "$file was not installed"
+done
+for file in zenvar-flash.exe zenvar-sim.exe; do
+  [ ! -e "$folder/$file" ] || fail "$file was installed without being asked for"
+done
+[ -f "$shortcut" ] || fail "no Start-menu entry"
+"$wine" reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no entry among the installed programs"
+
+# The installed window comes up.
+"$wine" "$windows_folder\\zenvar-loader.exe" &
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^ZenvarWiFi Firmware Loader$' | head -n1)
+[ -n "$window" ] || fail "the installed window did not come up"
+"$wineserver" -k
+"$wineserver" -w
+
+# The uninstaller copies itself away and runs from there; wait for it to end.
+"$wine" "$windows_folder\\Uninstall.exe" /S
+"$wineserver" -w
+[ ! -e "$folder" ] || fail "the uninstaller left $(ls "$folder" | tr '\n' ' ')"
+[ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
+! "$wine" reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left the entry among the installed programs"
+
+install /COMMANDLINE '/D=C:\Zenvar'
+for file in zenvar-loader.exe zenvar-flash.exe zenvar-sim.exe; do
+  [ -f "$other_folder/$file" ] || fail "$file was not installed with /COMMANDLINE"
+done
+
+[ "$failures" -eq 0 ] && echo "installed, started, uninstalled and installed with the command-line tools"
+exit $((failures > 0))
