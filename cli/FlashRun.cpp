@@ -73,7 +73,10 @@ std::string plural(int count, const char* one, const char* many)
 
 std::string quoted(const std::string& command)
 {
-    return "\"" + zenvar::datagramText(command) + "\"";
+    std::string text = "\"";  // appended, not "\"" + ...: GCC 12 warns falsely about that at -O3
+    text += zenvar::datagramText(command);
+    text += '"';
+    return text;
 }
 
 // A plain-words reading of a socket error during detection.

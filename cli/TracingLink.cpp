@@ -37,14 +37,14 @@ void TracingLink::Close()
 
 std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
 {
-    const std::string bytes(static_cast<const char*>(Buf), std::size_t(Count > 0 ? Count : 0));
     const std::uint32_t written = link_.Write(Buf, Count);
     lastWrite_ = Clock::now();
-    Exchange exchange;
-    exchange.command = bytes;
+    Exchange& exchange = exchanges_.emplace_back();
+    exchange.command.assign(static_cast<const char*>(Buf), std::size_t(Count > 0 ? Count : 0));
     exchange.timeout = link_.Timeout;
-    exchanges_.push_back(exchange);
-    traceLine("> " + peer() + " " + std::to_string(bytes.size()) + " " + zenvar::datagramText(bytes));
+    if (trace_)
+        traceLine("> " + peer() + " " + std::to_string(exchange.command.size()) + " " +
+                  zenvar::datagramText(exchange.command));
     return written;
 }
 
@@ -61,13 +61,8 @@ std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
         throw;
     }
     const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastWrite_);
-    if (received == 0) {
-        traceLine("- " + peer() + " no reply within " + std::to_string(link_.Timeout) + " ms");
-    } else {
-        const auto datagram = link_.LastDatagram();
-        traceLine("< " + link_.LastSender().toString() + " " + std::to_string(datagram.size()) + " " +
-                  zenvar::datagramText(std::string(datagram.begin(), datagram.end())));
-    }
+    if (trace_)
+        traceReply(received);
     if (!exchanges_.empty()) {
         Exchange& exchange = exchanges_.back();
         exchange.received = std::int32_t(received);
@@ -86,6 +81,17 @@ std::span<const std::uint8_t> TracingLink::LastDatagram() const
 void TracingLink::PurgeIn()
 {
     link_.PurgeIn();
+}
+
+void TracingLink::traceReply(std::uint32_t received)
+{
+    if (received == 0) {
+        traceLine("- " + peer() + " no reply within " + std::to_string(link_.Timeout) + " ms");
+        return;
+    }
+    const auto datagram = link_.LastDatagram();
+    traceLine("< " + link_.LastSender().toString() + " " + std::to_string(datagram.size()) + " " +
+              zenvar::datagramText(std::string(datagram.begin(), datagram.end())));
 }
 
 void TracingLink::traceLine(const std::string& text)

@@ -47,6 +47,8 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // Both only with a trace: formatting every block would cost the update time.
+    void traceReply(std::uint32_t received);
     void traceLine(const std::string& text);
     std::string peer() const;
 
