@@ -3,41 +3,25 @@
 // as the user does; the tests check what the adapter received, which windows came up
 // and the colours on screen, and keep a screenshot of the end state.
 
-#include "Desktop.h"
-#include "PrivateNetworkTest.h"
+#include "DesktopTest.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace e2e;
 
-class DesktopInPrivateNetwork : public PrivateNetworkTest {
-protected:
-    void start(const std::optional<std::vector<std::string>>& adapterOptions)
+class DesktopInPrivateNetwork : public DesktopTest {
+    void openWindow() override
     {
-        if (adapterOptions) {
-            ASSERT_NO_FATAL_FAILURE(startAdapter(*adapterOptions));
-        }
-        try {
-            desktop.emplace(*network, folder.path(), std::vector<std::string>{ZENVAR_LOADER_PATH},
-                            std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
+        desktop.emplace(*network, folder.path(), std::vector<std::string>{ZENVAR_LOADER_PATH},
+                        std::vector<std::string>{"QT_QPA_PLATFORM=xcb"});
     }
-
-    // The program goes first, so that the adapter's log is complete.
-    std::vector<std::string> adapterCommands()
-    {
-        desktop.reset();
-        return PrivateNetworkTest::adapterCommands();
-    }
-
-    std::optional<Desktop> desktop;
+    std::string imagePathText() const override { return imagePath().string(); }
 };
 
 struct DesktopUpdateCase {
@@ -60,29 +44,7 @@ class DesktopUpdate : public DesktopInPrivateNetwork, public ::testing::WithPara
 TEST_P(DesktopUpdate, ProgramsTheSampleAndEndsGreen)
 {
     const DesktopUpdateCase& update = GetParam();
-    ASSERT_NO_FATAL_FAILURE(start(update.adapterOptions));
-
-    try {
-        if (update.broadcast) {
-            // An address where nothing answers: only the broadcast reaches the adapter.
-            desktop->typeInto(kAddressBoxX, kAddressBoxY, "192.168.4.99");
-            desktop->keys("Tab space");
-        }
-        desktop->typeInto(kPathBoxX, kPathBoxY, imagePath().string());
-        desktop->keys("alt+u");
-
-        ASSERT_TRUE(adapter->waitForCommand("X", 30s)) << adapter->logText();
-        EXPECT_TRUE(desktop->waitForStatusColour(kLime, 10s)) << desktop->statusColour();
-        EXPECT_TRUE(desktop->statusHasText());
-        EXPECT_FALSE(desktop->windowShown("Error"));
-        desktop->keepScreenshot();
-    } catch (const std::exception& error) {
-        FAIL() << error.what();
-    }
-
-    EXPECT_EQ(adapterCommands(), detectionCommands(update.bootloaderState) + transferCommands(expectedBlocks(image)))
-        << adapter->logText();
-    EXPECT_EQ(adapter->receivedImage(), expectedTransfer(image));
+    updateProgramsTheSampleAndEndsGreen(update.adapterOptions, update.broadcast, update.bootloaderState);
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheAdaptersAddress, DesktopUpdate, ::testing::ValuesIn(kDesktopUpdates),
@@ -112,21 +74,7 @@ TEST_F(DesktopInPrivateNetwork, DoubleClickOnUpdateRunsOneUpdate)
 
 TEST_F(DesktopInPrivateNetwork, VersionQueryWritesOnTheNeutralLine)
 {
-    ASSERT_NO_FATAL_FAILURE(start(std::vector<std::string>{}));
-    try {
-        desktop->keys("alt+v");
-        ASSERT_TRUE(adapter->waitForCommand("AT+MCUFIRMWARE?\r\n", 20s)) << adapter->logText();
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!desktop->statusHasText() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(50ms);
-        EXPECT_TRUE(desktop->statusHasText());
-        EXPECT_EQ(desktop->statusColour(), desktop->faceColour());
-        EXPECT_FALSE(desktop->windowShown("Error"));
-        desktop->keepScreenshot();
-    } catch (const std::exception& error) {
-        FAIL() << error.what();
-    }
-    EXPECT_EQ(adapterCommands(), detectionCommands(false)) << adapter->logText();
+    versionQueryWritesOnTheNeutralLine();
 }
 
 TEST_F(DesktopInPrivateNetwork, NoAdapterBringsUpTheErrorBox)
@@ -151,25 +99,7 @@ TEST_F(DesktopInPrivateNetwork, NoAdapterBringsUpTheErrorBox)
 
 TEST_F(DesktopInPrivateNetwork, WrongChecksumTurnsTheLineRedUnderTheBox)
 {
-    ASSERT_NO_FATAL_FAILURE(start(std::vector<std::string>{"--wrong-checksum-at-block", "3"}));
-    try {
-        desktop->typeInto(kPathBoxX, kPathBoxY, imagePath().string());
-        desktop->keys("alt+u");
-        const auto box = desktop->waitForWindow("Error", 30s);
-        ASSERT_TRUE(box) << "no window titled Error\n" << adapter->logText();
-        EXPECT_EQ(desktop->statusColour(), kRed);
-        EXPECT_TRUE(desktop->statusHasText());
-        desktop->keepScreenshot("-box");
-
-        desktop->xdotool({"windowfocus", "--sync", *box, "key", "Return"});
-        EXPECT_TRUE(desktop->waitUntilGone("Error", 10s));
-        EXPECT_TRUE(desktop->waitForStatusColour(desktop->faceColour(), 10s)) << desktop->statusColour();
-        EXPECT_FALSE(desktop->statusHasText());
-        desktop->keepScreenshot();
-    } catch (const std::exception& error) {
-        FAIL() << error.what();
-    }
-    EXPECT_EQ(adapterCommands(), detectionCommands(false) + abortedTransferCommands(3)) << adapter->logText();
+    wrongChecksumTurnsTheLineRedUnderTheBox();
 }
 
 }  // namespace
