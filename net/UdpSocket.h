@@ -29,8 +29,8 @@ struct Datagram {
     Endpoint source;
 };
 
-// One IPv4 datagram socket. This class and its platform's source file
-// (UdpSocketPosix.cpp, UdpSocketWin32.cpp) are the only place that calls the
+// One IPv4 datagram socket. The socket layer (this class, SocketError and the
+// per-system calls behind SystemSockets.h) is the only place that calls the
 // operating system's socket API; every failure becomes a SocketError.
 class UdpSocket {
 public:
