@@ -53,10 +53,14 @@ public:
     // use whoever answered.
     net::Endpoint LastSender() const { return lastSender_; }
 
-    // The rest of a serial port's manner; the protocol uses none of them.
+    // Drops the datagram at the head of the input, if one waits; the protocol
+    // purges before its exchanges.
+    void PurgeIn() override;
+    // The rest of a serial port's manner, which the protocol does not use:
+    // InQueCount is the receive buffer size Open records (not what waits), -1 when
+    // closed; OutQueCount is 0 (-1 when closed); PurgeOut does nothing.
     std::int32_t InQueCount() const;
     std::int32_t OutQueCount() const;
-    void PurgeIn() override;
     void PurgeOut();
 
 private:

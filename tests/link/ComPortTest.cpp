@@ -60,6 +60,8 @@ TEST_F(LinkFixture, ClosedLinkIgnoresCloseAndPurgeAndReportsMinusOne)
     link.Close();
     link.PurgeIn();
     link.PurgeOut();
+    EXPECT_FALSE(link.Enabled);
+    EXPECT_EQ(link.UDPClient, nullptr);
     EXPECT_EQ(link.InQueCount(), -1);
     EXPECT_EQ(link.OutQueCount(), -1);
 
@@ -72,6 +74,28 @@ TEST_F(LinkFixture, ClosedLinkIgnoresCloseAndPurgeAndReportsMinusOne)
     EXPECT_FALSE(link.Enabled);
     EXPECT_EQ(link.UDPClient, nullptr);
     EXPECT_EQ(link.InQueCount(), -1);
+    EXPECT_EQ(link.OutQueCount(), -1);
+}
+
+// InQueCount is the receive buffer size that Open records, not a count of what is
+// waiting; PurgeOut has nothing to purge and leaves the input alone.
+TEST_F(LinkFixture, InQueCountIsTheBufferSizeWhateverWaitsAndPurgeOutTouchesNothing)
+{
+    ASSERT_TRUE(link.Open());
+    sendToLink("first");
+    sendToLink("second!");
+    waitUntilQueued();
+    EXPECT_EQ(link.InQueCount(), 4096);
+    EXPECT_EQ(link.OutQueCount(), 0);
+
+    link.PurgeOut();
+    char buffer[16] = {};
+    ASSERT_EQ(link.Read(buffer, sizeof buffer), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "first");
+    EXPECT_EQ(link.InQueCount(), 4096);
+    ASSERT_EQ(link.Read(buffer, sizeof buffer), 7u);
+    EXPECT_EQ(std::string(buffer, 7), "second!");
+    EXPECT_EQ(link.InQueCount(), 4096);
 }
 
 TEST_F(LinkFixture, WriteSendsExactlyTheBytesAsOneDatagram)
