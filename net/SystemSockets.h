@@ -27,6 +27,10 @@
 #define NET_ERROR(name) name
 #endif
 
+namespace net {
+struct NetworkInterface;
+}
+
 namespace net::sys {
 
 #ifdef _WIN32
@@ -60,6 +64,9 @@ bool waitReadableOnce(Handle socket, long milliseconds);
 // One recvfrom: the bytes placed in buffer (at most capacity, the rest of a longer
 // datagram being dropped), or -1 with lastError() telling why.
 long long receiveFrom(Handle socket, void* buffer, std::size_t capacity, sockaddr_in& source);
+// Makes the socket send and receive through networkInterface alone; returns the
+// local address to bind it to. Raises SocketError naming the interface.
+std::uint32_t tieToInterface(Handle socket, const NetworkInterface& networkInterface);
 // Takes one waiting datagram off the socket without ever blocking; ignores failures.
 void discardOne(Handle socket);
 void closeSocket(Handle socket);

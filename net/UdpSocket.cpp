@@ -4,6 +4,7 @@
 #include "net/UdpSocket.h"
 
 #include "net/HostLookup.h"
+#include "net/NetworkInterface.h"
 #include "net/SocketError.h"
 #include "net/SystemSockets.h"
 
@@ -59,6 +60,17 @@ Endpoint fromSockaddr(const sockaddr_in& address)
 [[noreturn]] void raiseLastError()
 {
     throw SocketError::fromCode(sys::lastError());
+}
+
+void bindTo(sys::Handle socket, const Endpoint& local)
+{
+    const sockaddr_in address = toSockaddr(local);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int code = sys::lastError();
+        if (code == NET_ERROR(EADDRINUSE))
+            throw SocketError(code, "Could not bind socket. Address and port are already in use.");
+        throw SocketError::fromCode(code);
+    }
 }
 
 }  // namespace
@@ -125,13 +137,16 @@ UdpSocket UdpSocket::bound(const Endpoint& local)
 {
     sys::start();
     UdpSocket socket{std::intptr_t(sys::openDatagramSocket())};
-    const sockaddr_in address = toSockaddr(local);
-    if (::bind(sys::native(socket.handle_), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int code = sys::lastError();
-        if (code == NET_ERROR(EADDRINUSE))
-            throw SocketError(code, "Could not bind socket. Address and port are already in use.");
-        throw SocketError::fromCode(code);
-    }
+    bindTo(sys::native(socket.handle_), local);
+    return socket;
+}
+
+UdpSocket UdpSocket::boundToInterface(const NetworkInterface& networkInterface)
+{
+    sys::start();
+    UdpSocket socket{std::intptr_t(sys::openDatagramSocket())};
+    const std::uint32_t localAddress = sys::tieToInterface(sys::native(socket.handle_), networkInterface);
+    bindTo(sys::native(socket.handle_), {localAddress, 0});
     return socket;
 }
 

@@ -2,12 +2,15 @@
 
 #include "net/SystemSockets.h"
 
+#include "net/NetworkInterface.h"
 #include "net/SocketError.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
+#include <string>
 
 namespace net::sys {
 
@@ -33,6 +36,26 @@ bool waitReadableOnce(Handle socket, long milliseconds)
     if (ready < 0 && errno != EINTR)
         throw SocketError::fromCode(errno);
     return ready > 0;
+}
+
+// SO_BINDTODEVICE: datagrams leave through the interface whatever the routing
+// table says (the limited broadcast too), and only those that arrive on it are
+// received. Since Linux 5.7 any user may bind a socket that is not yet bound to a
+// device this way; older kernels demand CAP_NET_RAW and answer EPERM without it.
+std::uint32_t tieToInterface(Handle socket, const NetworkInterface& networkInterface)
+{
+    const std::string& name = networkInterface.name;
+    if (::setsockopt(socket, SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), socklen_t(name.size())) != 0) {
+        const int code = errno;
+        const std::string failure = "Could not bind the socket to interface \"" + name + "\": ";
+        if (code == EPERM)
+            throw SocketError(code, failure + "permission denied. Linux before 5.7 allows this only to a program "
+                                              "with the CAP_NET_RAW capability (or root).");
+        if (code == ENODEV)
+            throw SocketError(code, failure + "there is no such interface (any more).");
+        throw SocketError(code, failure + std::strerror(code));
+    }
+    return 0;  // any local address: the device alone decides the way
 }
 
 long long receiveFrom(Handle socket, void* buffer, std::size_t capacity, sockaddr_in& source)

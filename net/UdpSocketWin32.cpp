@@ -3,7 +3,10 @@
 
 #include "net/SystemSockets.h"
 
+#include "net/NetworkInterface.h"
 #include "net/SocketError.h"
+
+#include <string>
 
 namespace net::sys {
 
@@ -45,6 +48,22 @@ bool waitReadableOnce(Handle socket, long milliseconds)
     if (ready == SOCKET_ERROR)
         throw SocketError::fromCode(WSAGetLastError());
     return ready > 0;
+}
+
+// IP_UNICAST_IF sends unicast through the interface whatever the routing table says;
+// for IPv4 it wants the index in network byte order. Bound to the interface's own
+// address, the socket's broadcasts leave through that interface too, and the
+// replies to that address come back to it.
+std::uint32_t tieToInterface(Handle socket, const NetworkInterface& networkInterface)
+{
+    const DWORD index = htonl(networkInterface.index);
+    if (::setsockopt(socket, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char*>(&index), sizeof index) ==
+        SOCKET_ERROR) {
+        const int code = WSAGetLastError();
+        throw SocketError(code, "Could not bind the socket to interface \"" + networkInterface.name +
+                                    "\": Socket Error # " + std::to_string(code) + " " + describeSocketError(code));
+    }
+    return networkInterface.addresses.empty() ? 0 : networkInterface.addresses.front().address;
 }
 
 long long receiveFrom(Handle socket, void* buffer, std::size_t capacity, sockaddr_in& source)
