@@ -29,15 +29,19 @@ public:
     std::string Host = "192.168.4.1";
     std::uint16_t Port = 11880;
     std::uint32_t Timeout = 1000;  // milliseconds, read afresh by every Read
+    // The interface to talk through alone, by its name as the system shows it or its
+    // index; empty: whichever the routing table picks.
+    std::string InterfaceName;
     std::unique_ptr<TUDPClient> UDPClient;
     bool Enabled = false;
 
     void SetHost(const std::string& host) override { Host = host; }
     void SetTimeout(std::uint32_t milliseconds) override { Timeout = milliseconds; }
 
-    // Opens afresh on a new socket with the current Host and Port, closing first
-    // when open. Socket failures are raised and leave the link closed; otherwise
-    // the result is true.
+    // Opens afresh on a new socket with the current Host, Port and InterfaceName,
+    // closing first when open. Socket failures are raised and leave the link
+    // closed, and so is net::InterfaceError for an InterfaceName that is unknown or
+    // has no IPv4 address; otherwise the result is true.
     bool Open() override;
     void Close() override;
 
