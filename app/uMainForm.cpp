@@ -5,9 +5,9 @@
 #include "update/Progress.h"
 
 namespace {
-const tk::FontSpec kWindowFont{"Tahoma", 11};
-const tk::FontSpec kStatusFont{"MS Sans Serif", 13};
-const tk::FontSpec kTitleFont{"MS Sans Serif", 21};
+const tk::FontDescription kWindowFont{"Tahoma", 11};
+const tk::FontDescription kStatusFont{"MS Sans Serif", 13};
+const tk::FontDescription kTitleFont{"MS Sans Serif", 21};
 }  // namespace
 
 TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause)

@@ -8,8 +8,8 @@ namespace tk {
 class Form;
 class OpenDialog;
 
-// What a toolkit binding supplies: the real Qt window, or the headless stand-in
-// that tests drive.
+// What a toolkit binding supplies: the Qt window on Linux, the Win32 window on
+// Windows, or the headless stand-in that tests drive.
 class Platform {
 public:
     virtual ~Platform() = default;

@@ -1,6 +1,7 @@
 #include "toolkit/qt/QtWidgets.h"
 
 #include "toolkit/Application.h"
+#include "toolkit/LabelLook.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -110,25 +111,19 @@ QWidget* buildCheckBox(QWidget* parent, CheckBox& checkBox, Application& applica
 
 }  // namespace
 
-QFont toQFont(const FontSpec& wanted)
+QFont toQFont(const FontDescription& description)
 {
     // An unknown family falls back to the system's nearest match.
-    QFont font(QString::fromStdString(wanted.family));
-    if (wanted.pixelHeight > 0)
-        font.setPixelSize(wanted.pixelHeight);
+    QFont font(QString::fromStdString(description.family));
+    if (description.pixelHeight > 0)
+        font.setPixelSize(description.pixelHeight);
     return font;
 }
 
 QColor toQColor(TColor color, const QPalette& palette)
 {
-    switch (color) {
-    case clLime:
-        return QColor(0, 255, 0);
-    case clRed:
-        return QColor(255, 0, 0);
-    case clBtnFace:
-        break;
-    }
+    if (const auto fixed = fixedColor(color))
+        return QColor(fixed->red, fixed->green, fixed->blue);
     return palette.color(QPalette::Button);
 }
 
@@ -152,20 +147,14 @@ void LabelWidget::setColor(TColor color)
 
 QFont LabelWidget::fittedFont() const
 {
-    QFont fitted = font();
-    int advance = QFontMetrics(fitted).horizontalAdvance(text_);
-    if (advance <= width())
-        return fitted;
-    // A substitute for a missing family is often wider than the font the box was
-    // measured for; a narrower cut keeps the text whole inside the box.
-    constexpr int kNarrowest = 50;
-    for (int stretch = std::max(kNarrowest, 100 * width() / advance); stretch >= kNarrowest; --stretch) {
-        fitted.setStretch(stretch);
-        advance = QFontMetrics(fitted).horizontalAdvance(text_);
-        if (advance <= width())
-            break;
-    }
-    return fitted;
+    auto atStretch = [this](int stretch) {
+        QFont font = this->font();
+        if (stretch != kNormalStretch)
+            font.setStretch(stretch);
+        return font;
+    };
+    return atStretch(fittingStretch(
+        width(), [&](int stretch) { return QFontMetrics(atStretch(stretch)).horizontalAdvance(text_); }));
 }
 
 void LabelWidget::paintEvent(QPaintEvent*)

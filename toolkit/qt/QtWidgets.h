@@ -14,7 +14,7 @@ class QPaintEvent;
 
 namespace tk::qt {
 
-QFont toQFont(const FontSpec& wanted);
+QFont toQFont(const FontDescription& description);
 // clBtnFace is the palette's button face; the other two are fixed colours.
 QColor toQColor(TColor color, const QPalette& palette);
 

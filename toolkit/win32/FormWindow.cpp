@@ -195,17 +195,17 @@ void FormWindow::layout(UINT dpi)
     }
 }
 
-HFONT FormWindow::fontFor(const FontSpec& spec, UINT dpi)
+HFONT FormWindow::fontFor(const FontDescription& font, UINT dpi)
 {
-    const int height = scaled(spec.pixelHeight, dpi);
-    HFONT& font = fonts_[{toWide(spec.family), height}];
-    if (!font) {
+    const int height = scaled(font.pixelHeight, dpi);
+    HFONT& made = fonts_[{toWide(font.family), height}];
+    if (!made) {
         // A negative height asks for the character height in pixels, as Qt's pixel size does.
-        font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        made = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           toWide(spec.family).c_str());
+                           toWide(font.family).c_str());
     }
-    return font;
+    return made;
 }
 
 void FormWindow::releaseFonts()

@@ -1,5 +1,6 @@
 #include "toolkit/win32/LabelWindow.h"
 
+#include "toolkit/LabelLook.h"
 #include "toolkit/win32/WideText.h"
 
 #include <algorithm>
@@ -19,33 +20,41 @@ LabelState* stateOf(HWND window)
     return reinterpret_cast<LabelState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// A cut of font narrow enough for text to fit width, or nothing when it fits as it
-// is. A substitute for a missing family is often wider than the font the label was
-// measured for; a narrower cut keeps the text whole. The caller deletes the font.
-HFONT narrowedToFit(HDC dc, HFONT font, const std::wstring& text, int width)
+// font at stretch per cent of its normal width. The caller deletes it.
+HFONT narrowed(HDC dc, HFONT font, int stretch)
 {
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-    if (extent.cx <= width)
-        return nullptr;
     LOGFONTW narrow{};
     GetObjectW(font, sizeof narrow, &narrow);
+    const HGDIOBJ previous = SelectObject(dc, font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    constexpr int kNarrowest = 50;  // per cent of the normal width
-    HFONT fitted = nullptr;
-    for (int stretch = std::max(kNarrowest, int(100 * width / extent.cx)); stretch >= kNarrowest; --stretch) {
-        if (fitted)
-            DeleteObject(fitted);
-        narrow.lfWidth = std::max(1, MulDiv(int(metrics.tmAveCharWidth), stretch, 100));
-        fitted = CreateFontIndirectW(&narrow);
-        SelectObject(dc, fitted);
-        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-        if (extent.cx <= width)
-            break;
-    }
-    SelectObject(dc, font);
-    return fitted;
+    SelectObject(dc, previous);
+    narrow.lfWidth = std::max(1, MulDiv(int(metrics.tmAveCharWidth), stretch, 100));
+    return CreateFontIndirectW(&narrow);
+}
+
+int textWidth(HDC dc, HFONT font, const std::wstring& text)
+{
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+    SelectObject(dc, previous);
+    return int(extent.cx);
+}
+
+// A cut of font narrow enough for text to fit width, or nothing when it fits as it
+// is. The caller deletes the font.
+HFONT narrowedToFit(HDC dc, HFONT font, const std::wstring& text, int width)
+{
+    const int stretch = fittingStretch(width, [&](int at) {
+        if (at == kNormalStretch)
+            return textWidth(dc, font, text);
+        const HFONT trial = narrowed(dc, font, at);
+        const int measured = textWidth(dc, trial, text);
+        DeleteObject(trial);
+        return measured;
+    });
+    return stretch == kNormalStretch ? nullptr : narrowed(dc, font, stretch);
 }
 
 void paint(HWND window, HDC dc, const LabelState& state)
@@ -134,14 +143,8 @@ HWND createLabelWindow(HWND parent, Label& label, int id)
 
 COLORREF colorOf(TColor color)
 {
-    switch (color) {
-    case clLime:
-        return RGB(0, 255, 0);
-    case clRed:
-        return RGB(255, 0, 0);
-    case clBtnFace:
-        break;
-    }
+    if (const auto fixed = fixedColor(color))
+        return RGB(fixed->red, fixed->green, fixed->blue);
     return GetSysColor(COLOR_BTNFACE);
 }
 
