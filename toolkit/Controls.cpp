@@ -28,10 +28,16 @@ Label::Label(std::string name, Bounds bounds, std::string text, std::optional<Fo
 
 void Label::setText(const std::string& text)
 {
+    if (replaceText(text))
+        changed();
+}
+
+bool Label::replaceText(const std::string& text)
+{
     if (text_ == text)
-        return;
+        return false;
     text_ = text;
-    changed();
+    return true;
 }
 
 void Label::setColor(TColor color)

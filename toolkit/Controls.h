@@ -64,9 +64,19 @@ public:
     TColor color() const { return color_; }
     void setColor(TColor color);
 
+    // The control this label names. Assistive technology reads the label's text as
+    // that control's name, as a sighted user reads the label before the box.
+    Control* focusControl() const { return focusControl_; }
+    void setFocusControl(Control& control) { focusControl_ = &control; }
+
+protected:
+    // Takes text without telling the binding; true when it differs from the last.
+    bool replaceText(const std::string& text);
+
 private:
     std::string text_;
     TColor color_ = clBtnFace;
+    Control* focusControl_ = nullptr;
 };
 
 // Single-line edit box without a length limit. OnChange fires on every real change
