@@ -2,7 +2,10 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/LabelLook.h"
+#include "toolkit/StatusLine.h"
+#include "toolkit/qt/LabelAccessible.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace tk::qt {
@@ -38,7 +42,8 @@ void place(QWidget* widget, const Control& control, const Form& form)
 
 QWidget* buildLabel(QWidget* parent, Label& label)
 {
-    auto* widget = new LabelWidget(parent);
+    auto* statusLine = dynamic_cast<StatusLine*>(&label);
+    auto* widget = new LabelWidget(parent, statusLine != nullptr);
     QPointer<LabelWidget> guard(widget);
     auto refresh = [guard, &label] {
         if (!guard)
@@ -49,6 +54,12 @@ QWidget* buildLabel(QWidget* parent, Label& label)
     };
     refresh();
     label.setObserver(refresh);
+    if (statusLine) {
+        statusLine->setAnnouncer([guard](const std::string& text) {
+            if (guard)
+                guard->announce(toQString(text));
+        });
+    }
     return widget;
 }
 
@@ -127,7 +138,10 @@ QColor toQColor(TColor color, const QPalette& palette)
     return palette.color(QPalette::Button);
 }
 
-LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent) {}
+LabelWidget::LabelWidget(QWidget* parent, bool statusLine) : QWidget(parent), statusLine_(statusLine)
+{
+    LabelAccessible::install();
+}
 
 void LabelWidget::setText(const QString& text)
 {
@@ -135,6 +149,22 @@ void LabelWidget::setText(const QString& text)
         return;
     text_ = text;
     update();
+    // A reader that keeps the name it read hears that it is out of date.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+}
+
+void LabelWidget::announce(const QString& text)
+{
+    // Said as the line's text being replaced, which is what a screen reader speaks
+    // of a live status line (AT-SPI object:text-changed).
+    if (!announced_.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(this, 0, announced_);
+        QAccessible::updateAccessibility(&removed);
+    }
+    announced_ = text;
+    QAccessibleTextInsertEvent inserted(this, 0, text);
+    QAccessible::updateAccessibility(&inserted);
 }
 
 void LabelWidget::setColor(TColor color)
@@ -181,16 +211,19 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
     resize(form.clientWidth(), form.clientHeight());
 
     std::vector<std::pair<int, QWidget*>> tabStops;
+    std::map<const Control*, QWidget*> widgets;
     for (Control* control : form.controls()) {
         QWidget* widget = buildControl(*control);
         if (widget == nullptr)
             continue;
+        widgets[control] = widget;
         place(widget, *control, form);
         if (control->tabOrder() >= 0)
             tabStops.emplace_back(control->tabOrder(), widget);
         else
             widget->setFocusPolicy(Qt::NoFocus);
     }
+    nameControlsByTheirLabels(widgets);
     std::stable_sort(tabStops.begin(), tabStops.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabStops.size(); ++i)
@@ -198,6 +231,18 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
     // The first tab stop has the focus when the window first becomes active.
     if (!tabStops.empty())
         tabStops.front().second->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::nameControlsByTheirLabels(const std::map<const Control*, QWidget*>& widgets)
+{
+    for (const auto& [control, widget] : widgets) {
+        const auto* label = dynamic_cast<const Label*>(control);
+        if (!label || !label->focusControl() || !widgets.contains(label->focusControl()))
+            continue;
+        QWidget* named = widgets.at(label->focusControl());
+        static_cast<LabelWidget*>(widget)->setNamedWidget(named);
+        named->setAccessibleName(toQString(label->text()));
+    }
 }
 
 QWidget* FormWindow::buildControl(Control& control)
