@@ -1,6 +1,6 @@
 #include "DetectionReport.h"
 
-#include "link/DatagramText.h"
+#include "net/DatagramText.h"
 #include "update/DeviceParameters.h"
 #include "update/Messages.h"
 
@@ -19,7 +19,7 @@ std::string plural(int count, const char* one, const char* many)
 std::string quoted(const std::string& command)
 {
     std::string text = "\"";  // appended, not "\"" + ...: GCC 12 warns falsely about that at -O3
-    text += zenvar::datagramText(command);
+    text += net::datagramText(command);
     text += '"';
     return text;
 }

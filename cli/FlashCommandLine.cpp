@@ -3,6 +3,7 @@
 #include "ExitStatus.h"
 #include "ProductVersion.h"
 #include "link/AdapterLink.h"
+#include "options/OptionErrorText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -53,16 +54,6 @@ bool wellFormedHost(const std::string& host)
     });
 }
 
-// CLI11's account of a refused command line, in the words of the rest: "--host needs
-// a value", or the option's name and what is wrong with its value.
-std::string usageMessage(const CLI::ParseError& error)
-{
-    std::string text = error.what();
-    if (const auto missing = text.find(": 1 required"); missing != std::string::npos)
-        return text.substr(0, missing) + " needs a value";
-    return text;
-}
-
 }  // namespace
 
 FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
@@ -98,7 +89,7 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         if (!help)
-            reject(usageMessage(error));
+            reject(zenvar::optionErrorText(error));
     }
     if (help) {
         options.command = Command::Help;

@@ -1,6 +1,6 @@
 #include "TracingLink.h"
 
-#include "link/DatagramText.h"
+#include "net/DatagramText.h"
 
 #include <cstdio>
 
@@ -44,7 +44,7 @@ std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
     exchange.timeout = link_.ReadTimeout();
     if (trace_)
         traceLine("> " + link_.Peer() + " " + std::to_string(exchange.command.size()) + " " +
-                  zenvar::datagramText(exchange.command));
+                  net::datagramText(exchange.command));
     return written;
 }
 
@@ -91,7 +91,7 @@ void TracingLink::traceReply(std::uint32_t received)
     }
     const auto datagram = link_.LastDatagram();
     traceLine("< " + link_.LastSender().toString() + " " + std::to_string(datagram.size()) + " " +
-              zenvar::datagramText(std::string(datagram.begin(), datagram.end())));
+              net::datagramText(std::string(datagram.begin(), datagram.end())));
 }
 
 void TracingLink::traceLine(const std::string& text)

@@ -1,6 +1,8 @@
 #include "sim/SimCommandLine.h"
 
+#include "net/DatagramText.h"
 #include "net/SocketError.h"
+#include "options/OptionErrorText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -106,13 +108,7 @@ SimCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     } catch (const CLI::ExtrasError&) {
         reject("unknown argument '" + app.remaining().front() + "'");
     } catch (const CLI::ParseError& error) {
-        // In the words of the rest: "--port needs a value", "--silent takes no value".
-        const std::string text = error.what();
-        if (const auto missing = text.find(": 1 required"); missing != std::string::npos)
-            reject(text.substr(0, missing) + " needs a value");
-        if (text.find("disallowed flag override") != std::string::npos)  // CLI11 names the flag without dashes
-            reject("--" + text.substr(0, text.find(' ')) + " takes no value");
-        reject(text);
+        reject(zenvar::optionErrorText(error));
     }
     return result;
 }
@@ -160,18 +156,7 @@ std::string formatLogLine(const ReceivedDatagram& datagram, int dataBlock,
                 " chars>";
         return line;
     }
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (char c : datagram.bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            line += c;
-        } else {
-            line += "\\x";
-            line += digits[byte >> 4];
-            line += digits[byte & 0x0F];
-        }
-    }
-    return line;
+    return line + net::datagramText(datagram.bytes);
 }
 
 }  // namespace sim

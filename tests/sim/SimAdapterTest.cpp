@@ -758,6 +758,27 @@ TEST(SimCommandLine, RejectsBadArguments)
     }
 }
 
+TEST(SimCommandLine, RefusalsSayWhatIsWrongInOurWords)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--port"}, "--port needs a value"},
+        {{"--silent=yes"}, "--silent takes no value"},
+        {{"--port", "70000"}, "--port: 70000 is larger than 65535"},
+        {{"--frobnicate"}, "unknown argument '--frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            sim::parseCommandLine(c.arguments);
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
 TEST(SimCommandLine, LogLineEscapesBytesAndShortensDataBlocks)
 {
     const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,6 @@
 #include "support/ScriptedLink.h"
 
-#include "link/DatagramText.h"
+#include "net/DatagramText.h"
 #include "net/SocketError.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 std::string shownBytes(const std::string& bytes)
 {
-    return bytes.size() > 40 ? "<" + std::to_string(bytes.size()) + " bytes>" : zenvar::datagramText(bytes);
+    return bytes.size() > 40 ? "<" + std::to_string(bytes.size()) + " bytes>" : net::datagramText(bytes);
 }
 
 ScriptedLink::ScriptedLink(sim::SimOptions options) : adapter(std::move(options)) {}

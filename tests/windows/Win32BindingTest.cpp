@@ -378,6 +378,27 @@ TEST_F(ButtonWindow, AnErrorInAHandlerComesUpInABoxTitledWithTheProgramsName)
     EXPECT_FALSE(application.busy());
 }
 
+TEST_F(ButtonWindow, SpaceAndEnterPressTheFocusedButton)
+{
+    ShowWindow(window, SW_SHOW);
+    const HWND go = controlAt(window, form.go.bounds());
+    SetFocus(go);
+    ASSERT_EQ(GetFocus(), go);
+    // The keys as the message loop hands them to the dialog manager.
+    auto key = [&](UINT message, WPARAM virtualKey) {
+        MSG keyMessage{go, message, virtualKey, message == WM_KEYUP ? LPARAM(0xC0000001) : LPARAM(1), 0, {}};
+        if (!IsDialogMessageW(window, &keyMessage))
+            DispatchMessageW(&keyMessage);
+        pump(platform);
+    };
+    key(WM_KEYDOWN, VK_SPACE);
+    key(WM_KEYUP, VK_SPACE);
+    EXPECT_EQ(clicks, 1) << "Space";
+    key(WM_KEYDOWN, VK_RETURN);
+    key(WM_KEYUP, VK_RETURN);
+    EXPECT_EQ(clicks, 2) << "Enter";
+}
+
 TEST_F(ButtonWindow, DisablingTheFocusedControlHandsTheFocusOn)
 {
     ShowWindow(window, SW_SHOW);

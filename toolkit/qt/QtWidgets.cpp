@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -86,10 +87,27 @@ QWidget* buildEdit(QWidget* parent, Edit& edit, Application& application)
     return widget;
 }
 
+// Return and Enter press the focused button, as Space does. Qt gives them to the
+// buttons of dialogs only, and our windows are not dialogs.
+class PushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            click();
+        else
+            QPushButton::keyPressEvent(event);
+    }
+};
+
 QWidget* buildButton(QWidget* parent, Button& button)
 {
     // The "&" in the caption gives the Alt+letter accelerator.
-    auto* widget = new QPushButton(toQString(button.caption()), parent);
+    auto* widget = new PushButton(toQString(button.caption()), parent);
     QPointer<QPushButton> guard(widget);
     auto refresh = [guard, &button] {
         if (guard)

@@ -275,6 +275,15 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_COMMAND: {
         const WORD id = LOWORD(wParam);
+        if (id == IDOK) {
+            // Enter, from the dialog manager: the focused button takes it, as Space.
+            const HWND focus = GetFocus();
+            for (const Child& child : children_) {
+                if (child.window == focus && dynamic_cast<Button*>(child.control) && child.onCommand)
+                    child.onCommand(BN_CLICKED);
+            }
+            return 0;
+        }
         if (id >= kFirstControlId && id < kFirstControlId + children_.size()) {
             const Child& child = children_[id - kFirstControlId];
             if (child.onCommand)

@@ -1,6 +1,6 @@
-#include "link/DatagramText.h"
+#include "net/DatagramText.h"
 
-namespace zenvar {
+namespace net {
 
 std::string datagramText(const std::string& bytes)
 {
@@ -20,4 +20,4 @@ std::string datagramText(const std::string& bytes)
     return text;
 }
 
-}  // namespace zenvar
+}  // namespace net

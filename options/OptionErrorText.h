@@ -1,0 +1,22 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace zenvar {
+
+// CLI11's account of a refused command line, in the words of our programs' other
+// messages: "--port needs a value", "--silent takes no value"; anything else as
+// CLI11 says it (the option's name and what is wrong with its value).
+inline std::string optionErrorText(const CLI::ParseError& error)
+{
+    const std::string text = error.what();
+    if (const auto missing = text.find(": 1 required"); missing != std::string::npos)
+        return text.substr(0, missing) + " needs a value";
+    if (text.find("disallowed flag override") != std::string::npos)  // CLI11 names the flag without dashes
+        return "--" + text.substr(0, text.find(' ')) + " takes no value";
+    return text;
+}
+
+}  // namespace zenvar
