@@ -24,7 +24,7 @@ std::string systemDescription()
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     const auto getVersion =
-        reinterpret_cast<GetVersion>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
+        reinterpret_cast<GetVersion>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
     if (getVersion == nullptr || getVersion(&version) != 0)
         return "Windows";
     return "Windows " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) + "." +
