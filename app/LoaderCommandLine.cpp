@@ -2,6 +2,10 @@
 
 #include "ProductVersion.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
 namespace loader {
 namespace {
 
@@ -26,16 +30,34 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, 
 {
     if (arguments.empty())
         return std::nullopt;
-    const std::string& first = arguments[0];
-    const bool help = first == "--help" || first == "-h";
-    const bool version = first == "--version";
-    if ((!help && !version) || arguments.size() > 1) {
-        const std::string& unexpected = help || version ? arguments[1] : first;
-        err << "zenvar-loader: unexpected argument '" << unexpected << "': the window takes none\n"
+    CLI::App app("zenvar-loader");
+    app.set_help_flag();  // kHelpText is the help
+    app.allow_extras();
+    CLI::Option* help = app.add_flag("-h,--help")->disable_flag_override();
+    app.add_flag("--version")->disable_flag_override();
+
+    // One of the two, once, and nothing else; the first argument beyond that is named.
+    std::optional<std::string> unexpected;
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them last first
+    try {
+        app.parse(reversed);
+        if (!app.remaining().empty())
+            unexpected = app.remaining().front();
+        else if (app.parse_order().size() > 1)
+            unexpected = arguments[1];
+    } catch (const CLI::ParseError&) {
+        // A flag given a value, as --version=2.
+        const auto odd = std::find_if(arguments.begin(), arguments.end(), [](const std::string& argument) {
+            return argument != "-h" && argument != "--help" && argument != "--version";
+        });
+        unexpected = odd != arguments.end() ? *odd : arguments.front();
+    }
+    if (unexpected) {
+        err << "zenvar-loader: unexpected argument '" << *unexpected << "': the window takes none\n"
             << "Try 'zenvar-loader --help'.\n";
         return kBadUsage;
     }
-    out << (help ? kHelpText : productVersionLine("zenvar-loader"));
+    out << (help->count() > 0 ? kHelpText : productVersionLine("zenvar-loader"));
     return kSuccess;
 }
 

@@ -4,6 +4,8 @@
 #include "ProductVersion.h"
 #include "link/AdapterLink.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 
 namespace flash {
@@ -51,48 +53,66 @@ bool wellFormedHost(const std::string& host)
     });
 }
 
+// CLI11's account of a refused command line, in the words of the rest: "--host needs
+// a value", or the option's name and what is wrong with its value.
+std::string usageMessage(const CLI::ParseError& error)
+{
+    std::string text = error.what();
+    if (const auto missing = text.find(": 1 required"); missing != std::string::npos)
+        return text.substr(0, missing) + " needs a value";
+    return text;
+}
+
 }  // namespace
 
 FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
 {
     FlashOptions options;
-    bool hostGiven = false;
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= arguments.size())
-                reject(argument + " needs a value");
-            return arguments[++i];
-        };
-        if (argument == "--help" || argument == "-h") {
-            options.command = Command::Help;
-            return options;
-        } else if (argument == "--version") {
-            options.command = Command::ShowVersion;
-            return options;
-        } else if (argument == "--host") {
-            options.host = value();
-            hostGiven = true;
-            if (!wellFormedHost(options.host))
-                reject("--host: '" + options.host + "' is neither an IPv4 address nor a host name");
-        } else if (argument == "--broadcast") {
-            options.broadcast = true;
-        } else if (argument == "--trace") {
-            options.tracePath = value();
-            if (options.tracePath.empty())
-                reject("--trace needs a file name, or - for standard error");
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--quiet" || argument == "-q") {
-            options.quiet = true;
-        } else if (argument.starts_with("-") && argument != "-") {
-            reject("unknown option '" + argument + "'");
-        } else {
-            words.push_back(argument);
-        }
+    bool help = false;
+    bool showVersion = false;
+    std::vector<std::string> words;  // the command and its file
+
+    CLI::App app("zenvar-flash");
+    app.set_help_flag();       // helpText() is the help, -h and --help are flags below
+    app.allow_extras();        // unknown options are named below, in our words
+    app.positionals_at_end(false);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one given counts
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", showVersion);
+    CLI::Option* host = app.add_option("--host", options.host)->check(CLI::Validator(
+        [](std::string& text) {
+            return wellFormedHost(text) ? std::string() : "'" + text + "' is neither an IPv4 address nor a host name";
+        },
+        "ADDRESS"));
+    CLI::Option* broadcast = app.add_flag("--broadcast", options.broadcast);
+    app.add_option("--trace", options.tracePath)->check(CLI::Validator(
+        [](std::string& text) { return text.empty() ? "--trace needs a file name, or - for standard error" : ""; },
+        "FILE"));
+    app.add_flag("--json", options.json);
+    app.add_flag("-q,--quiet", options.quiet);
+    app.add_option("words", words);
+
+    // CLI11 takes arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        if (!help)
+            reject(usageMessage(error));
     }
-    if (hostGiven && options.broadcast)
+    if (help) {
+        options.command = Command::Help;
+        return options;
+    }
+    if (showVersion) {
+        options.command = Command::ShowVersion;
+        return options;
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra != "--")  // CLI11 leaves the separator among the extras
+            reject("unknown option '" + extra + "'");
+    }
+    if (host->count() > 0 && broadcast->count() > 0)
         reject("--host and --broadcast exclude each other: the commands go either to one address or to all");
     if (options.broadcast)
         options.host = zenvar::kBroadcastHost;

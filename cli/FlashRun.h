@@ -1,7 +1,9 @@
 #pragma once
 
 #include "FlashCommandLine.h"
-#include "link/ComPort.h"
+#include "Interrupt.h"
+#include "link/AdapterLink.h"
+#include "update/Pause.h"
 
 #include <ostream>
 
@@ -16,8 +18,18 @@ struct Streams {
     std::ostream* trace = nullptr;
 };
 
-// Runs the version, update or detect command over the link and tells how it went.
-// Returns the exit status.
-int runCommand(const FlashOptions& options, zenvar::TCOMPort& link, const Streams& streams);
+// How a run waits and hears that it should stop: real time and Ctrl+C in the
+// program, a recorded pause and a test's wish in tests.
+struct RunControls {
+    zenvar::Pause pause = zenvar::sleepFor;
+    Interruption interruption;
+};
+
+// Runs the version, update or detect command against one adapter over the link and
+// tells how it went. Everything the run keeps lives in this call, so runs against
+// several adapters may go side by side, each on its own thread with its own link and
+// streams. Returns the exit status.
+int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
+               const RunControls& controls = {});
 
 }  // namespace flash

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace flash {
 
 // Ctrl+C. Until the transfer begins it ends the program at once, with status 130:
@@ -9,5 +11,11 @@ namespace flash {
 void installInterruptHandler();
 void deferInterrupts();
 bool interruptRequested();
+
+// How a run hears that it should stop: the program's Ctrl+C, or a test's wish.
+struct Interruption {
+    std::function<void()> defer = deferInterrupts;        // the device is accepted: stop midway no more
+    std::function<bool()> requested = interruptRequested;  // asked before every block
+};
 
 }  // namespace flash

@@ -1,15 +1,25 @@
 #include "ProgressReport.h"
 
-#include "Interrupt.h"
 #include "update/BlockCodec.h"
 #include "update/Messages.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace flash {
+namespace {
 
-ProgressReport::ProgressReport(std::ostream& out, bool terminal, bool quiet)
-    : out_(out), terminal_(terminal), quiet_(quiet)
+// How many tenths of the region are sent; a region of no blocks counts as whole
+// rather than as a division by zero.
+int tenthsSent(const zenvar::TransferProgress& progress)
+{
+    return progress.blocks > 0 ? progress.blocksSent * 10 / progress.blocks : 10;
+}
+
+}  // namespace
+
+ProgressReport::ProgressReport(std::ostream& out, bool terminal, bool quiet, Interruption interruption)
+    : out_(out), terminal_(terminal), quiet_(quiet), interruption_(std::move(interruption))
 {
 }
 
@@ -22,15 +32,12 @@ void ProgressReport::detectionStarted()
 void ProgressReport::inputsLocked()
 {
     // The device is accepted: from here on the controller may be changed.
-    deviceAccepted_ = true;
-    deferInterrupts();
+    interruption_.defer();
     transferStart_ = Clock::now();
 }
 
 void ProgressReport::blockConfirmed(const zenvar::TransferProgress& progress)
 {
-    blocksSent_ = progress.blocksSent;
-    blocks_ = progress.blocks;
     if (quiet_)
         return;
     char line[128];
@@ -44,7 +51,7 @@ void ProgressReport::blockConfirmed(const zenvar::TransferProgress& progress)
                       bytesPerSecond / 1024, int(left + 0.5));
         out_ << line << std::flush;
         lineOpen_ = true;
-    } else if (const int tenth = progress.blocksSent * 10 / progress.blocks; tenth > lastTenth_) {
+    } else if (const int tenth = tenthsSent(progress); tenth > lastTenth_) {
         lastTenth_ = tenth;
         std::snprintf(line, sizeof line, "%d%% of MCU %d (block %d of %d)", progress.percent, progress.controller,
                       progress.blocksSent, progress.blocks);
@@ -60,7 +67,7 @@ void ProgressReport::checksumWrong()
 
 bool ProgressReport::stopRequested()
 {
-    return interruptRequested();
+    return interruption_.requested();
 }
 
 void ProgressReport::finishLine()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interrupt.h"
 #include "update/SessionObserver.h"
 
 #include <chrono>
@@ -10,11 +11,11 @@ namespace flash {
 // What zenvar-flash tells while an operation runs, on the stream it is given
 // (standard error, so that standard output carries only the result). On a terminal
 // the transfer's progress is one line redrawn in place; elsewhere, as in a log, a
-// line for every tenth of the image. Quiet, it says nothing. It also passes Ctrl+C
-// on to the transfer.
+// line for every tenth of the image. Quiet, it says nothing. It also passes the
+// request to stop (Ctrl+C) on to the transfer.
 class ProgressReport : public zenvar::SessionObserver {
 public:
-    ProgressReport(std::ostream& out, bool terminal, bool quiet);
+    ProgressReport(std::ostream& out, bool terminal, bool quiet, Interruption interruption = {});
 
     void detectionStarted() override;
     void inputsLocked() override;
@@ -22,10 +23,6 @@ public:
     void checksumWrong() override;
     bool stopRequested() override;
 
-    // The update accepted the device: the controller's state and type are known.
-    bool deviceAccepted() const { return deviceAccepted_; }
-    int blocksSent() const { return blocksSent_; }
-    int blocks() const { return blocks_; }
     // Ends a line that is being redrawn, before anything else is written.
     void finishLine();
 
@@ -35,12 +32,10 @@ private:
     std::ostream& out_;
     const bool terminal_;
     const bool quiet_;
+    const Interruption interruption_;
     Clock::time_point transferStart_;
-    int blocksSent_ = 0;
-    int blocks_ = 0;
     int lastTenth_ = 0;
     bool lineOpen_ = false;
-    bool deviceAccepted_ = false;
 };
 
 }  // namespace flash

@@ -13,7 +13,7 @@ std::string oneLine(std::string text)
     return text;
 }
 
-TracingLink::TracingLink(zenvar::TCOMPort& link, std::ostream* trace) : link_(link), trace_(trace) {}
+TracingLink::TracingLink(zenvar::AdapterLink& link, std::ostream* trace) : link_(link), trace_(trace) {}
 
 void TracingLink::SetHost(const std::string& host)
 {
@@ -41,9 +41,9 @@ std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
     lastWrite_ = Clock::now();
     Exchange& exchange = exchanges_.emplace_back();
     exchange.command.assign(static_cast<const char*>(Buf), std::size_t(Count > 0 ? Count : 0));
-    exchange.timeout = link_.Timeout;
+    exchange.timeout = link_.ReadTimeout();
     if (trace_)
-        traceLine("> " + peer() + " " + std::to_string(exchange.command.size()) + " " +
+        traceLine("> " + link_.Peer() + " " + std::to_string(exchange.command.size()) + " " +
                   zenvar::datagramText(exchange.command));
     return written;
 }
@@ -55,7 +55,7 @@ std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
         received = link_.Read(Buf, Count);
     } catch (const std::exception& error) {
         const std::string text = oneLine(error.what());
-        traceLine("! " + peer() + " " + text);
+        traceLine("! " + link_.Peer() + " " + text);
         if (!exchanges_.empty())
             exchanges_.back().error = text;
         throw;
@@ -67,7 +67,7 @@ std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
         Exchange& exchange = exchanges_.back();
         exchange.received = std::int32_t(received);
         exchange.roundTrip = roundTrip;
-        exchange.timeout = link_.Timeout;
+        exchange.timeout = link_.ReadTimeout();
         exchange.sender = link_.LastSender();
     }
     return received;
@@ -86,7 +86,7 @@ void TracingLink::PurgeIn()
 void TracingLink::traceReply(std::uint32_t received)
 {
     if (received == 0) {
-        traceLine("- " + peer() + " no reply within " + std::to_string(link_.Timeout) + " ms");
+        traceLine("- " + link_.Peer() + " no reply within " + std::to_string(link_.ReadTimeout()) + " ms");
         return;
     }
     const auto datagram = link_.LastDatagram();
@@ -102,11 +102,6 @@ void TracingLink::traceLine(const std::string& text)
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     std::snprintf(stamp, sizeof stamp, "%.6f ", seconds);
     *trace_ << stamp << text << std::endl;  // flushed: a killed run keeps its trace
-}
-
-std::string TracingLink::peer() const
-{
-    return link_.UDPClient ? link_.UDPClient->Peer.toString() : link_.Host + ":" + std::to_string(link_.Port);
 }
 
 }  // namespace flash

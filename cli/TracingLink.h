@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/AdapterLink.h"
-#include "link/ComPort.h"
 #include "net/UdpSocket.h"
 
 #include <chrono>
@@ -12,7 +11,7 @@
 
 namespace flash {
 
-// The real link, with a record of what crosses it. Every datagram sent and received
+// A link, with a record of what crosses it. Every datagram sent and received
 // goes to the trace the moment it crosses, one flushed line each, so that the trace
 // of a run that hangs or is killed is still whole up to that moment:
 //   <seconds since start> > <peer> <length> <bytes>       sent
@@ -24,7 +23,7 @@ namespace flash {
 class TracingLink : public zenvar::AdapterLink {
 public:
     // trace may be null: then only the exchanges are kept.
-    TracingLink(zenvar::TCOMPort& link, std::ostream* trace);
+    TracingLink(zenvar::AdapterLink& link, std::ostream* trace);
 
     struct Exchange {
         std::string command;
@@ -44,15 +43,17 @@ public:
     std::uint32_t Read(void* Buf, std::int32_t Count) override;
     std::span<const std::uint8_t> LastDatagram() const override;
     void PurgeIn() override;
+    std::string Peer() const override { return link_.Peer(); }
+    net::Endpoint LastSender() const override { return link_.LastSender(); }
+    std::uint32_t ReadTimeout() const override { return link_.ReadTimeout(); }
 
 private:
     using Clock = std::chrono::steady_clock;
     // Both only with a trace: formatting every block would cost the update time.
     void traceReply(std::uint32_t received);
     void traceLine(const std::string& text);
-    std::string peer() const;
 
-    zenvar::TCOMPort& link_;
+    zenvar::AdapterLink& link_;
     std::ostream* trace_;
     const Clock::time_point start_ = Clock::now();
     std::vector<Exchange> exchanges_;

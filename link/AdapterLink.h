@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/UdpSocket.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,6 +36,12 @@ public:
     virtual std::span<const std::uint8_t> LastDatagram() const = 0;
     // Drops the datagram waiting at the head of the input, if there is one.
     virtual void PurgeIn() = 0;
+
+    // For a record of the traffic: where datagrams go ("address:port"), who sent the
+    // datagram the last Read took, and how long the next Read waits (ms).
+    virtual std::string Peer() const = 0;
+    virtual net::Endpoint LastSender() const = 0;
+    virtual std::uint32_t ReadTimeout() const = 0;
 };
 
 }  // namespace zenvar

@@ -81,6 +81,11 @@ std::span<const std::uint8_t> TCOMPort::LastDatagram() const
     return {receiveBlock_, std::size_t(lastLength_)};
 }
 
+std::string TCOMPort::Peer() const
+{
+    return UDPClient ? UDPClient->Peer.toString() : Host + ":" + std::to_string(Port);
+}
+
 std::int32_t TCOMPort::InQueCount() const
 {
     return Enabled ? UDPClient->BufferSize : -1;

@@ -34,6 +34,7 @@ public:
 
     void SetHost(const std::string& host) override { Host = host; }
     void SetTimeout(std::uint32_t milliseconds) override { Timeout = milliseconds; }
+    std::uint32_t ReadTimeout() const override { return Timeout; }
 
     // Opens afresh on a new socket with the current Host and Port, closing first
     // when open. Socket failures are raised and leave the link closed; otherwise
@@ -51,7 +52,9 @@ public:
     std::span<const std::uint8_t> LastDatagram() const override;
     // Where the datagram the last Read took came from: the adapter, or in broadcast
     // use whoever answered.
-    net::Endpoint LastSender() const { return lastSender_; }
+    net::Endpoint LastSender() const override { return lastSender_; }
+    // The connected peer while open, Host and Port otherwise.
+    std::string Peer() const override;
 
     // The rest of a serial port's manner; the protocol uses none of them.
     std::int32_t InQueCount() const;

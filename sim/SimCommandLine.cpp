@@ -2,10 +2,12 @@
 
 #include "net/SocketError.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <optional>
+#include <functional>
 #include <stdexcept>
 
 namespace sim {
@@ -40,83 +42,77 @@ SimCommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
     SimCommandLine result;
     SimOptions& options = result.options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string option = arguments[i];
-        std::optional<std::string> inlineValue;
-        if (auto equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
-            inlineValue = option.substr(equals + 1);
-            option.resize(equals);
-        }
-        auto value = [&]() -> std::string {
-            if (inlineValue)
-                return *inlineValue;
-            if (i + 1 >= arguments.size())
-                reject(option + " needs a value");
-            return arguments[++i];
-        };
-        auto flag = [&](bool& target) {
-            if (inlineValue)
-                reject(option + " takes no value");
-            target = true;
-        };
+    CLI::App app("zenvar-sim");
+    app.set_help_flag();  // usageText() is the help
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-        if (option == "--help" || option == "-h") {
-            flag(result.help);
-        } else if (option == "--address") {
-            std::string text = value();
-            try {
-                result.bindTo.address = net::resolveIPv4(text);
-            } catch (const net::SocketError&) {
-                reject("--address: '" + text + "' is not an IPv4 address or known host");
-            }
-        } else if (option == "--port") {
-            result.bindTo.port = std::uint16_t(parseNumber(option, value(), 65535));
-        } else if (option == "--bootloader") {
-            flag(options.bootloaderState);
-        } else if (option == "--device-type") {
-            options.deviceType = std::uint8_t(parseNumber(option, value(), 255));
-        } else if (option == "--version") {
-            flag(result.showVersion);
-        } else if (option == "--firmware-version") {
-            options.version = value();
-            if (options.version.size() != 4 && options.version.size() != 6)
-                reject("--firmware-version: '" + options.version + "' must have 4 or 6 characters");
-        } else if (option == "--simple-bus") {
-            flag(options.simpleBusMode);
-        } else if (option == "--silent") {
-            flag(options.silent);
-        } else if (option == "--no-update-mode-reply") {
-            flag(options.noUpdateModeReply);
-        } else if (option == "--no-select-reply") {
-            flag(options.noSelectReply);
-        } else if (option == "--no-end-reply") {
-            flag(options.noEndReply);
-        } else if (option == "--no-reply-at-block") {
-            options.noReplyAtBlock = parseBlock(option, value());
-        } else if (option == "--wrong-checksum-at-block") {
-            options.wrongChecksumAtBlock = parseBlock(option, value());
-        } else if (option == "--long-reply-at-block") {
-            options.longReplyAtBlock = parseBlock(option, value());
-        } else if (option == "--missing-dot-at-block") {
-            options.missingDotAtBlock = parseBlock(option, value());
-        } else if (option == "--delay") {
-            // An hour is far beyond any use and keeps the sum with now() safe.
-            options.replyDelay = std::chrono::milliseconds(parseNumber(option, value(), 3'600'000));
-        } else if (option == "--log") {
-            result.logPath = value();
-            if (result.logPath.empty())
-                reject("--log needs a file name");
-        } else if (option == "--image-out") {
-            result.imageOutPath = value();
-            if (result.imageOutPath.empty())
-                reject("--image-out needs a file name");
-        } else if (option == "--sample-image") {
-            result.sampleImagePath = value();
-            if (result.sampleImagePath.empty())
-                reject("--sample-image needs a file name");
-        } else {
-            reject("unknown argument '" + arguments[i] + "'");
+    auto flag = [&](const std::string& name, bool& target) {
+        app.add_flag(name, target)->disable_flag_override();
+    };
+    // Each value is read by its own rule, which raises std::invalid_argument.
+    auto option = [&](const std::string& name, std::function<void(const std::string&)> read) {
+        app.add_option_function<std::string>(name, std::move(read));
+    };
+    auto block = [&](const std::string& name, int& target) {
+        option(name, [&target, name](const std::string& text) { target = parseBlock(name, text); });
+    };
+    auto fileName = [&](const std::string& name, std::string& target) {
+        option(name, [&target, name](const std::string& text) {
+            if (text.empty())
+                reject(name + " needs a file name");
+            target = text;
+        });
+    };
+
+    flag("-h,--help", result.help);
+    flag("--version", result.showVersion);
+    option("--address", [&](const std::string& text) {
+        try {
+            result.bindTo.address = net::resolveIPv4(text);
+        } catch (const net::SocketError&) {
+            reject("--address: '" + text + "' is not an IPv4 address or known host");
         }
+    });
+    option("--port", [&](const std::string& text) { result.bindTo.port = std::uint16_t(parseNumber("--port", text, 65535)); });
+    flag("--bootloader", options.bootloaderState);
+    option("--device-type", [&](const std::string& text) {
+        options.deviceType = std::uint8_t(parseNumber("--device-type", text, 255));
+    });
+    option("--firmware-version", [&](const std::string& text) {
+        if (text.size() != 4 && text.size() != 6)
+            reject("--firmware-version: '" + text + "' must have 4 or 6 characters");
+        options.version = text;
+    });
+    flag("--simple-bus", options.simpleBusMode);
+    flag("--silent", options.silent);
+    flag("--no-update-mode-reply", options.noUpdateModeReply);
+    flag("--no-select-reply", options.noSelectReply);
+    flag("--no-end-reply", options.noEndReply);
+    block("--no-reply-at-block", options.noReplyAtBlock);
+    block("--wrong-checksum-at-block", options.wrongChecksumAtBlock);
+    block("--long-reply-at-block", options.longReplyAtBlock);
+    block("--missing-dot-at-block", options.missingDotAtBlock);
+    option("--delay", [&](const std::string& text) {
+        // An hour is far beyond any use and keeps the sum with now() safe.
+        options.replyDelay = std::chrono::milliseconds(parseNumber("--delay", text, 3'600'000));
+    });
+    fileName("--log", result.logPath);
+    fileName("--image-out", result.imageOutPath);
+    fileName("--sample-image", result.sampleImagePath);
+
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them last first
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ExtrasError&) {
+        reject("unknown argument '" + app.remaining().front() + "'");
+    } catch (const CLI::ParseError& error) {
+        // In the words of the rest: "--port needs a value", "--silent takes no value".
+        const std::string text = error.what();
+        if (const auto missing = text.find(": 1 required"); missing != std::string::npos)
+            reject(text.substr(0, missing) + " needs a value");
+        if (text.find("disallowed flag override") != std::string::npos)  // CLI11 names the flag without dashes
+            reject("--" + text.substr(0, text.find(' ')) + " takes no value");
+        reject(text);
     }
     return result;
 }

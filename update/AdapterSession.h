@@ -8,10 +8,25 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zenvar {
+
+// What a session's operations found and did, as a front end reports it. Detection
+// fills the first part, the update's transfer the second.
+struct SessionReport {
+    bool adapterFound = false;      // the last detection identified the controller; then:
+    bool bootloader = false;        //   it sits in its boot loader (else runs its firmware)
+    bool simpleBusMode = false;     //   replies begin with the echo of their command
+    std::string version;            //   ControllerVersion()
+    std::optional<int> deviceType;  //   nothing when the answer holds no readable type,
+    std::string deviceTypeProblem;  //   and this says why
+    bool transferBegan = false;     // the update-mode command went out: the controller may change
+    int blocksConfirmed = 0;        // of the controller programmed last
+    int blocks = 0;                 // in its region; 0 until a block was confirmed
+};
 
 // The adapter protocol: detection, the version query and the update with its block
 // transfer, spoken over a link it is given. It shows nothing and asks nothing; it
@@ -28,7 +43,7 @@ public:
     // boot loader and, when that identifies nothing, the firmware. True when one of
     // them answered; MCInBootloaderStatus then tells which, and Response starts with
     // the payload of that answer. Opens the link and closes it again.
-    bool ConnectAdapter(const std::string& host);
+    bool ConnectAdapter(const std::string& Host);
 
     // What the last detection that found the controller learnt, also after later
     // exchanges have used Response: the version text of its firmware, or the notice
@@ -40,7 +55,11 @@ public:
     // The whole update: opens the image file, detects the adapter at host, checks
     // the device, the file's size and its device-type byte, and programs the
     // controller. The link and the file are closed on every way out.
-    UpdateOutcome Update(const std::string& imagePath, const std::string& host);
+    UpdateOutcome Update(const std::string& ImagePath, const std::string& Host);
+
+    // What the operations so far found and did (a detection or update that raised
+    // an error reports as far as it came).
+    SessionReport Report() const;
 
     // The steps the operations above are made of.
     void SendCommand(const std::string& Command);
@@ -69,6 +88,9 @@ private:
     SessionObserver& observer_;
     Pause pause_;
     std::array<char, 128> identification_{};  // the payload of the answer that identified the controller
+    bool adapterFound_ = false;
+    bool transferBegan_ = false;
+    TransferProgress lastProgress_;
 };
 
 }  // namespace zenvar

@@ -50,6 +50,7 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
         if (!link_.Open())
             return TransferResult::Failed;
 
+        transferBegan_ = true;
         ExchangeCommand(kUpdateModeCommand);  // its reply, or the lack of one, does not matter
 
         std::int32_t received;
@@ -91,7 +92,8 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
             }
 
             const int percent = progressPercent(blockOffset - Parameters.ProgramStart, end - Parameters.ProgramStart);
-            observer_.blockConfirmed({controller, ++blocksSent, blocks, percent});
+            lastProgress_ = {controller, ++blocksSent, blocks, percent};
+            observer_.blockConfirmed(lastProgress_);
         } while (blockOffset < end);
 
         ExchangeCommand(kEndCommand);  // its reply, or the lack of one, does not matter

@@ -12,11 +12,12 @@ namespace zenvar {
 
 using namespace std::chrono_literals;
 
-bool AdapterSession::ConnectAdapter(const std::string& host)
+bool AdapterSession::ConnectAdapter(const std::string& Host)
 {
     bool result = false;
+    adapterFound_ = false;
     observer_.detectionStarted();
-    link_.SetHost(host);
+    link_.SetHost(Host);
 
     if (link_.Open()) {
         OnScopeExit closeLink([this] { link_.Close(); });
@@ -48,6 +49,7 @@ bool AdapterSession::ConnectAdapter(const std::string& host)
         if (result)
             identification_ = Response;
     }
+    adapterFound_ = result;
 
     observer_.detectionEnded();
     return result;
@@ -64,6 +66,26 @@ int AdapterSession::DetectedDeviceType() const
     // as two hexadecimal digits at payload positions 5 and 6.
     return MCInBootloaderStatus ? static_cast<unsigned char>(identification_[0])
                                 : deviceTypeFromHex(identification_[5], identification_[6]);
+}
+
+SessionReport AdapterSession::Report() const
+{
+    SessionReport report;
+    report.adapterFound = adapterFound_;
+    if (adapterFound_) {
+        report.bootloader = MCInBootloaderStatus;
+        report.simpleBusMode = SimpleBusMode;
+        report.version = ControllerVersion();
+        try {
+            report.deviceType = DetectedDeviceType();
+        } catch (const ConversionError& error) {
+            report.deviceTypeProblem = error.what();
+        }
+    }
+    report.transferBegan = transferBegan_;
+    report.blocksConfirmed = lastProgress_.blocksSent;
+    report.blocks = lastProgress_.blocks;
+    return report;
 }
 
 }  // namespace zenvar

@@ -6,16 +6,19 @@
 
 namespace zenvar {
 
-UpdateOutcome AdapterSession::Update(const std::string& imagePath, const std::string& host)
+UpdateOutcome AdapterSession::Update(const std::string& ImagePath, const std::string& Host)
 {
+    adapterFound_ = false;
+    transferBegan_ = false;
+    lastProgress_ = {};
     ImageFile file;
-    if (!file.open(imagePath))
+    if (!file.open(ImagePath))
         return UpdateOutcome::FileOpenError;
     // Detection and the transfer close the link themselves; this covers every other
     // way out, a raised error included.
     OnScopeExit closeLink([this] { link_.Close(); });
 
-    if (!ConnectAdapter(host))
+    if (!ConnectAdapter(Host))
         return UpdateOutcome::NoAdapter;
 
     const int deviceType = DetectedDeviceType();

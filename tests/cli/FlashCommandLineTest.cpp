@@ -37,6 +37,14 @@ TEST(FlashCommandLine, AcceptsEachCommandWithItsOptions)
         {{"update", "-"}, Command::Update, "192.168.4.1", "-", "", false, false},
         {{"--help", "nonsense"}, Command::Help, "192.168.4.1", "", "", false, false},
         {{"--version"}, Command::ShowVersion, "192.168.4.1", "", "", false, false},
+        // The usual forms: --option=value, the last of a repeated option, options after
+        // the command, and -- before a file whose name begins with a dash.
+        {{"--host=10.0.0.7", "--trace=t.log", "version"}, Command::Version, "10.0.0.7", "", "t.log", false, false},
+        {{"--host", "10.0.0.7", "--host", "10.0.0.8", "-q", "-q", "detect"}, Command::Detect, "10.0.0.8", "", "",
+         false, true},
+        {{"detect", "--host", "10.0.0.7", "--json"}, Command::Detect, "10.0.0.7", "", "", true, false},
+        {{"--json", "update", "--", "-FW.ZNVF"}, Command::Update, "192.168.4.1", "-FW.ZNVF", "", true, false},
+        {{"-qh", "version"}, Command::Help, "192.168.4.1", "", "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -69,6 +77,11 @@ TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
         {{"--trace"}, "--trace needs a value"},
         {{"--trace", "", "version"}, "--trace needs a file name"},
         {{"--colour", "version"}, "unknown option '--colour'"},
+        {{"version", "--colour"}, "unknown option '--colour'"},
+        {{"-qz", "version"}, "unknown option '-z'"},
+        {{"--host="}, "--host needs a value"},
+        {{"--json=maybe", "version"}, "--json"},
+        {{"--host=192.168.4.300", "version"}, "--host: '192.168.4.300' is neither"},
         {{"--host", "", "version"}, "neither an IPv4 address nor a host name"},
         {{"--host", "192.168.4.300", "version"}, "'192.168.4.300' is neither"},
         {{"--host", "192.168.4", "version"}, "'192.168.4' is neither"},
@@ -92,14 +105,21 @@ TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
 
 TEST(FlashHelp, ListsEveryExitStatusOnceAndEachIsDistinct)
 {
+    // The help ends with the table: one line per status, its number and its meaning,
+    // in the order of the table, each status once.
     const std::string help = flash::helpText();
+    const auto table = help.find("\nExit status:\n");
+    ASSERT_NE(table, std::string::npos) << help;
+    std::string expected;
     std::set<int> seen;
     for (const auto& row : flash::kExitStatusTable) {
         EXPECT_TRUE(seen.insert(row.status).second) << row.status;
-        EXPECT_NE(help.find("  " + std::to_string(row.status) + " "), std::string::npos) << row.status;
-        EXPECT_NE(help.find(row.meaning), std::string::npos) << row.meaning;
+        std::string code = std::to_string(row.status);
+        code.resize(5, ' ');
+        expected += "  " + code + row.meaning + "\n";
     }
-    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_EQ(help.substr(table + 14), expected);
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 130}));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,7 +45,6 @@ TEST(ProgressReport, ElsewhereThanATerminalWritesALineForEveryTenth)
     EXPECT_EQ(lines[0], zenvar::kTryingToConnect);
     EXPECT_EQ(lines[1], "10% of MCU 1 (block 13 of 122)");
     EXPECT_EQ(lines[10], "100% of MCU 1 (block 122 of 122)");
-    EXPECT_EQ(report.blocksSent(), 122);
 }
 
 TEST(ProgressReport, OnATerminalRedrawsOneLine)
@@ -53,10 +55,38 @@ TEST(ProgressReport, OnATerminalRedrawsOneLine)
     const auto lines = linesOf(out.str());
     ASSERT_EQ(lines.size(), 2u) << out.str();
     // Four drawings of the same line, each from its start, then one line end.
-    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), '\r'), 4);
-    EXPECT_NE(lines[1].rfind("100% of MCU 1   block 4 of 4"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("KiB/s"), std::string::npos);
-    EXPECT_NE(lines[1].find("s left"), std::string::npos);
+    ASSERT_EQ(lines[1].front(), '\r');
+    std::vector<std::string> drawings;
+    std::istringstream redrawn(lines[1].substr(1));
+    for (std::string drawing; std::getline(redrawn, drawing, '\r');)
+        drawings.push_back(drawing);
+    ASSERT_EQ(drawings.size(), 4u) << lines[1];
+    for (int block = 1; block <= 4; ++block) {
+        SCOPED_TRACE(block);
+        const std::string& drawing = drawings[std::size_t(block - 1)];
+        char start[64];
+        std::snprintf(start, sizeof start, "%3d%% of MCU 1   block %d of 4   ", block * 100 / 4, block);
+        EXPECT_EQ(drawing.rfind(start, 0), 0u) << drawing;
+        EXPECT_TRUE(std::regex_match(drawing.substr(std::strlen(start)), std::regex(R"(\d+\.\d KiB/s   \d+ s left )")))
+            << drawing;
+    }
+    EXPECT_TRUE(drawings.back().ends_with("   0 s left ")) << drawings.back();
+}
+
+// A transfer whose region count is 0 (as a faulty count would give) shows its block
+// and goes on: no division by zero on a terminal or elsewhere.
+TEST(ProgressReport, ARegionOfNoBlocksShowsAsDoneInsteadOfDividingByZero)
+{
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        std::ostringstream out;
+        flash::ProgressReport report(out, terminal, false);
+        report.inputsLocked();
+        report.blockConfirmed({1, 1, 0, 100});
+        report.finishLine();
+        EXPECT_NE(out.str().find("100% of MCU 1"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("block 1 of 0"), std::string::npos) << out.str();
+    }
 }
 
 TEST(ProgressReport, QuietSaysNothingButTheChecksumError)
@@ -66,7 +96,6 @@ TEST(ProgressReport, QuietSaysNothingButTheChecksumError)
     transfer(report, 10);
     report.checksumWrong();
     EXPECT_EQ(out.str(), std::string(zenvar::kChecksumError) + "\n");
-    EXPECT_EQ(report.blocksSent(), 10);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sched.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -123,27 +122,21 @@ TEST(OperationRecord, TwoRecordsOfOneMomentGetTwoFiles)
 }
 
 // A folder that cannot hold records: the record warns once and swallows its lines.
+// (A folder that exists but refuses files is tried end to end, on a read-only mount.)
 TEST(OperationRecord, AnUnusableFolderWarnsOnceAndNeverThrows)
 {
     TempDir dir;
     writeFile(dir.file("plain-file"), {'x'});
-    const std::string result = runIsolated(CLONE_NEWNS, [&]() -> std::string {
-        fs::create_directories(dir.path() / "read-only");
-        if (std::string error = makeFolderReadOnly(dir.path() / "read-only"); !error.empty())
-            return error;
-        std::string seen;
-        for (const fs::path& folder : {dir.path() / "plain-file" / "records", dir.path() / "read-only", fs::path()}) {
-            std::vector<std::string> warnings;
-            OperationRecord record(folder, header("update"), [&](const std::string& text) { warnings.push_back(text); });
-            record.note("> 127.0.0.1:11880 1 .");
-            record.finish(outcome("completed"));
-            seen += std::to_string(warnings.size()) + (record.good() ? " good" : " off") + (record.path().empty() ? "" : " path") + "|";
-            if (!warnings.empty() && warnings[0].find("cannot keep a record of this operation: ") != 0)
-                return "warning reads: " + warnings[0];
-        }
-        return seen;
-    });
-    EXPECT_EQ(result, "1 off|1 off|1 off|");
+    for (const fs::path& folder : {dir.path() / "plain-file" / "records", fs::path()}) {
+        std::vector<std::string> warnings;
+        OperationRecord record(folder, header("update"), [&](const std::string& text) { warnings.push_back(text); });
+        record.note("> 127.0.0.1:11880 1 .");
+        record.finish(outcome("completed"));
+        EXPECT_FALSE(record.good());
+        EXPECT_TRUE(record.path().empty());
+        ASSERT_EQ(warnings.size(), 1u) << folder;
+        EXPECT_THAT(warnings[0], ::testing::StartsWith("cannot keep a record of this operation: "));
+    }
 }
 
 // Each line reaches the system as it is written: a process killed a moment later

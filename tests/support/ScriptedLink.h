@@ -59,6 +59,8 @@ public:
     // Called with every datagram once the adapter has answered it, for a test that
     // changes the adapter's options from some command on.
     std::function<void(const std::string& datagram)> afterWrite;
+    // Where the adapter's replies come from.
+    net::Endpoint sender{net::kLoopbackAddress, 11880};
 
     std::chrono::milliseconds now() const { return now_; }
     std::uint32_t timeout() const { return timeout_; }
@@ -73,6 +75,9 @@ public:
     std::uint32_t Read(void* Buf, std::int32_t Count) override;
     std::span<const std::uint8_t> LastDatagram() const override;
     void PurgeIn() override;
+    std::string Peer() const override { return host_ + ":11880"; }
+    net::Endpoint LastSender() const override { return sender; }
+    std::uint32_t ReadTimeout() const override { return timeout_; }
 
 private:
     struct Arrival {

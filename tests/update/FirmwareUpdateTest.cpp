@@ -114,15 +114,15 @@ TEST_F(Update, RegionEndsDecideBlocksAndProgress)
 {
     struct Case {
         std::int32_t lastData;
-        std::int32_t end;
-        std::vector<int> at;  // block numbers, from 1
+        int blocks;                         // the region's block count the progress reports
+        std::vector<int> at;                // block numbers, from 1
         std::vector<std::string> progress;  // reported when those blocks were confirmed
     };
     const Case cases[] = {
-        {4095, 4096, {1, 2}, {"50% of MCU 1", "100% of MCU 1"}},
-        {4096, 5120, {1, 4}, {"25% of MCU 1", "100% of MCU 1"}},
-        {44031, 44032, {2, 6, 80}, {"2% of MCU 1", "8% of MCU 1", "100% of MCU 1"}},
-        {3068, 3072, {1}, {"100% of MCU 1"}},  // all 0xFF from the region start: one block
+        {4095, 2, {1, 2}, {"50% of MCU 1", "100% of MCU 1"}},
+        {4096, 4, {1, 4}, {"25% of MCU 1", "100% of MCU 1"}},
+        {44031, 80, {2, 6, 80}, {"2% of MCU 1", "8% of MCU 1", "100% of MCU 1"}},
+        {3068, 1, {1}, {"100% of MCU 1"}},  // all 0xFF from the region start: one block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastData);
@@ -131,9 +131,11 @@ TEST_F(Update, RegionEndsDecideBlocksAndProgress)
 
         EXPECT_EQ(update(bench, writeImage(image)), UpdateOutcome::Completed);
 
-        const int blocks = std::max(1, (c.end - 3072) / 512);
+        const int blocks = c.blocks;
         EXPECT_EQ(bench.link.sentCommands(), detection(false) + transfer(blocks));
         EXPECT_TRUE(bench.link.adapter.image() == region(image, 3072 + 512 * blocks));
+        EXPECT_EQ(bench.session.Report().blocks, blocks);
+        EXPECT_EQ(bench.session.Report().blocksConfirmed, blocks);
         const auto progress = progressReported(bench.link);
         ASSERT_EQ(progress.size(), std::size_t(blocks));
         for (std::size_t i = 0; i < c.at.size(); ++i)

@@ -1,0 +1,103 @@
+#include "DetectionReport.h"
+
+#include "link/DatagramText.h"
+#include "update/DeviceParameters.h"
+#include "update/Messages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace flash {
+namespace {
+
+std::string plural(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string quoted(const std::string& command)
+{
+    std::string text = "\"";  // appended, not "\"" + ...: GCC 12 warns falsely about that at -O3
+    text += zenvar::datagramText(command);
+    text += '"';
+    return text;
+}
+
+// A plain-words reading of a socket error during detection.
+std::string socketErrorCause(const net::SocketError& error, const std::string& host)
+{
+    const int code = error.code();
+    if (code == net::kHostNotFound)
+        return "This computer's name resolution does not know the host name " + host + ".";
+    if (code == net::kConnectionRefused)
+        return "The machine at " + host + " refused UDP port 11880: something answers there, but not an adapter.";
+    if (code == net::kNetworkUnreachable || code == net::kHostUnreachable || code == net::kNetworkDown)
+        return "This computer has no way to reach " + host + ": it is not joined to the adapter's network.";
+    return "";
+}
+
+}  // namespace
+
+std::string detectionReport(const zenvar::SessionReport& found, const std::vector<TracingLink::Exchange>& exchanges,
+                            const FlashOptions& options, const net::SocketError* error)
+{
+    std::ostringstream text;
+    if (found.adapterFound) {
+        const TracingLink::Exchange& answer = exchanges.back();
+        text << "Adapter found: " << answer.sender.toString() << " answered"
+             << (options.broadcast ? " the broadcast" : "") << ".\n";
+        text << "  controller:      "
+             << (found.bootloader ? "in its boot loader, ready for updating"
+                                  : "running its firmware, version " + found.version)
+             << "\n";
+        text << "  device type:     ";
+        if (const auto type = found.deviceType)
+            text << *type << (zenvar::deviceParameters(*type) ? " (supported)" : " (not supported by this loader)");
+        else
+            text << "unreadable: " << found.deviceTypeProblem;
+        text << "\n  simple bus mode: "
+             << (found.simpleBusMode ? "yes (every reply begins with the echo of its command)"
+                                     : "no (replies carry no echo)")
+             << "\n";
+    } else {
+        text << zenvar::kCannotConnect << "\n";
+        text << "Tried " << (options.broadcast ? "the broadcast address " : "") << options.host
+             << ", UDP port 11880.\n";
+        if (error != nullptr)
+            text << "The system reported: " << oneLine(error->what()) << "\n";
+    }
+    if (!exchanges.empty())
+        text << "  exchanges:\n";
+    for (const TracingLink::Exchange& exchange : exchanges) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%.2f ms", double(exchange.roundTrip.count()) / 1000);
+        std::string command = quoted(exchange.command);
+        command.resize(std::max<std::size_t>(command.size(), 27), ' ');
+        text << "    " << command << " ";
+        if (!exchange.error.empty())
+            text << "failed: " << exchange.error << "\n";
+        else if (exchange.received > 0)
+            text << "answered with " << plural(exchange.received, "byte", "bytes") << " in " << time << "\n";
+        else
+            text << "no answer within " << exchange.timeout << " ms\n";
+    }
+    if (!found.adapterFound) {
+        if (error != nullptr && !socketErrorCause(*error, options.host).empty()) {
+            text << socketErrorCause(*error, options.host) << "\n";
+            return text.str();
+        }
+        text << "The usual causes:\n"
+                "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
+                "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
+                "    allow them for this program.\n";
+        if (options.broadcast)
+            text << "  - No adapter is on the network this computer sends its broadcasts to.\n";
+        else
+            text << "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
+                    "    one. --broadcast reaches an adapter whose address is not known.\n";
+    }
+    return text.str();
+}
+
+}  // namespace flash

@@ -1,0 +1,278 @@
+// zenvar-flash's commands run in-process over the scripted link: how every way a run
+// can end shows as its message, its JSON and its exit status, and what the JSON tells
+// of the controller in either state and either bus mode.
+
+#include "FlashRun.h"
+#include "TracingLink.h"
+#include "net/SocketError.h"
+#include "support/ScriptedLink.h"
+#include "support/TestSupport.h"
+#include "update/Messages.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using flash::Command;
+using flash::FlashOptions;
+using json = nlohmann::ordered_json;
+
+struct RunResult {
+    int status = -1;
+    std::string out;       // standard output
+    std::string messages;  // standard error
+    json result;           // standard output with --json, parsed
+};
+
+// Runs options against the adapter over a scripted link. stopAt: the request to stop
+// comes at the session's ask with this number (from 1), 0 never.
+RunResult run(FlashOptions options, ScriptedLink& link, int stopAt = 0)
+{
+    RunResult result;
+    std::ostringstream out, messages;
+    int asks = 0;
+    flash::RunControls controls{link.pause(), {[] {}, [&] { return ++asks == stopAt; }}};
+    result.status = flash::runCommand(options, link, {out, messages, false, nullptr}, controls);
+    result.out = out.str();
+    result.messages = messages.str();
+    if (options.json)
+        result.result = json::parse(result.out);  // raises on anything that is not one JSON text
+    return result;
+}
+
+// Arranges an adapter that differs from the usual one as change says.
+std::function<void(ScriptedLink&)> adapterWith(std::function<void(sim::SimOptions&)> change)
+{
+    return [change](ScriptedLink& link) {
+        sim::SimOptions options = link.adapter.options();
+        change(options);
+        link.adapter.setOptions(options);
+    };
+}
+
+class FlashRun : public ::testing::Test {
+public:
+    std::string image(std::int32_t lastData = 65535, std::uint8_t deviceType = 254, std::size_t size = 65536)
+    {
+        auto bytes = makeImage(lastData, deviceType);
+        bytes.resize(size, 0xFF);
+        const auto path = folder.file("IMAGE" + std::to_string(++images_) + ".ZNVF");
+        writeFile(path, bytes);
+        return path.string();
+    }
+
+    TempDir folder;
+
+private:
+    int images_ = 0;
+};
+
+TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
+{
+    const std::string interruptedBefore = "Interrupted before the transfer began; nothing was sent to the controller.";
+    // The system's words for a refused connection, on two lines as a terminal shows them, or on one.
+    std::string refused = net::SocketError::fromCode(net::kConnectionRefused).what();
+    const std::string refusedOnOneLine = flash::oneLine(refused);
+    refused.erase(refused.find('\r'), 1);
+    struct Case {
+        const char* name;
+        Command command;
+        std::function<std::string(FlashRun&)> imagePath;  // update only
+        std::function<void(ScriptedLink&)> arrange;
+        int stopAt;
+        int status;
+        const char* outcome;
+        std::string message;  // in the JSON, and on standard error when the run fails
+        std::string printed;  // the start of standard output without --json
+    };
+    const auto fine = [](ScriptedLink&) {};
+    const auto anImage = [](FlashRun& t) { return t.image(); };
+    const Case cases[] = {
+        {"completed", Command::Update, anImage, fine, 0, 0, "completed", zenvar::kUpdateComplete,
+         std::string(zenvar::kUpdateComplete) + "\n"},
+        {"file cannot be opened", Command::Update, [](FlashRun& t) { return t.folder.file("NONE.ZNVF").string(); },
+         fine, 0, 3, "file-open-error", zenvar::kFileOpenError, ""},
+        {"wrong size", Command::Update, [](FlashRun& t) { return t.image(65535, 254, 1000); }, fine, 0, 3,
+         "wrong-file-size", zenvar::kNotAFirmwareFile, ""},
+        {"for another device", Command::Update, [](FlashRun& t) { return t.image(65535, 253); }, fine, 0, 3,
+         "file-for-another-device", zenvar::kFileForAnotherAdapter, ""},
+        {"no adapter", Command::Update, anImage, adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0,
+         4, "no-adapter", zenvar::kCannotConnect, ""},
+        {"unsupported device", Command::Update, anImage,
+         adapterWith([](sim::SimOptions& o) { o.deviceType = 200; }), 0, 5, "unsupported-device",
+         zenvar::kDeviceNotSupported, ""},
+        {"unreadable device type", Command::Update, anImage,
+         adapterWith([](sim::SimOptions& o) { o.version = "1000ZZ"; }), 0, 5, "unreadable-device-type",
+         "'ZZ' is not a valid hexadecimal device type in the adapter's firmware reply.", ""},
+        {"transfer failed", Command::Update, anImage,
+         adapterWith([](sim::SimOptions& o) { o.noReplyAtBlock = 2; }), 0, 6, "transfer-failed",
+         zenvar::kUpdateFailed, ""},
+        {"socket error", Command::Update, anImage, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1, "system-error",
+         refused, ""},
+        {"interrupted before the transfer began", Command::Update, anImage, fine, 1, 130, "interrupted",
+         interruptedBefore, ""},
+        {"interrupted during the transfer", Command::Update, anImage, fine, 3, 130, "interrupted",
+         zenvar::kUpdateInterrupted, ""},
+        {"version", Command::Version, nullptr, fine, 0, 0, "version", "10.00.FE", "10.00.FE\n"},
+        {"version of the boot loader", Command::Version, nullptr,
+         adapterWith([](sim::SimOptions& o) { o.bootloaderState = true; }), 0, 0, "version",
+         zenvar::kReadyForUpdating, std::string(zenvar::kReadyForUpdating) + "\n"},
+        {"version, no adapter", Command::Version, nullptr,
+         adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", zenvar::kCannotConnect,
+         ""},
+        {"version, socket error", Command::Version, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
+         "system-error", refused, ""},
+        {"detect found", Command::Detect, nullptr, fine, 0, 0, "found", "", "Adapter found: 127.0.0.1:11880 answered."},
+        {"detect, nothing answers", Command::Detect, nullptr,
+         adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", "",
+         std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"},
+        {"detect, socket error", Command::Detect, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
+         "system-error", "", std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"
+                             "The system reported: " + refusedOnOneLine + "\n"},
+    };
+    const char* operations[] = {"version", "update", "detect"};
+    for (const Case& c : cases) {
+        for (const bool asJson : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (asJson ? ", --json" : ""));
+            FlashOptions options;
+            options.command = c.command;
+            options.host = "127.0.0.1";
+            options.json = asJson;
+            options.quiet = true;
+            if (c.imagePath)
+                options.imagePath = c.imagePath(*this);
+            ScriptedLink link;
+            c.arrange(link);
+
+            const RunResult result = run(options, link, c.stopAt);
+
+            EXPECT_EQ(result.status, c.status);
+            const bool failed = c.status != 0 && !c.message.empty();
+            EXPECT_EQ(result.messages, failed ? c.message + "\n" : "");
+            if (asJson) {
+                EXPECT_EQ(result.result["operation"], operations[int(c.command)]);
+                EXPECT_EQ(result.result["outcome"], c.outcome);
+                EXPECT_EQ(result.result["exitStatus"], c.status);
+                EXPECT_EQ(result.result["message"], c.message);
+                EXPECT_EQ(result.result["host"], "127.0.0.1");
+            } else {
+                if (c.printed.empty()) {
+                    EXPECT_EQ(result.out, "");
+                } else {
+                    EXPECT_EQ(result.out.rfind(c.printed, 0), 0u) << result.out;
+                }
+            }
+        }
+    }
+}
+
+// Every member of the JSON, in its order, for each command in either state of the
+// controller and either bus mode.
+TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
+{
+    for (const bool bootloader : {false, true}) {
+        for (const bool simpleBus : {false, true}) {
+            for (const Command command : {Command::Version, Command::Update, Command::Detect}) {
+                SCOPED_TRACE(std::string(bootloader ? "boot loader" : "firmware") +
+                             (simpleBus ? ", simple bus" : ", plain") + ", command " + std::to_string(int(command)));
+                FlashOptions options;
+                options.command = command;
+                options.host = "127.0.0.1";
+                options.json = true;
+                options.quiet = true;
+                if (command == Command::Update)
+                    options.imagePath = image(4095);  // two blocks
+                sim::SimOptions adapter;
+                adapter.bootloaderState = bootloader;
+                adapter.version = "1234";
+                adapter.simpleBusMode = simpleBus;
+                ScriptedLink link(adapter);
+
+                const json result = run(options, link).result;
+
+                std::vector<std::string> members;
+                for (const auto& member : result.items())
+                    members.push_back(member.key());
+                std::vector<std::string> expected = {"operation", "outcome", "exitStatus", "message", "host",
+                                                     "state",     "simpleBusMode", "deviceType"};
+                if (command == Command::Update)
+                    expected.insert(expected.end(), {"blocksSent", "blocks"});
+                else
+                    expected.push_back("version");
+                expected.push_back("durationMs");
+                EXPECT_EQ(members, expected);
+                EXPECT_EQ(result["state"], bootloader ? "bootloader" : "firmware");
+                EXPECT_EQ(result["simpleBusMode"], simpleBus);
+                EXPECT_EQ(result["deviceType"], 254);
+                if (command == Command::Update) {
+                    EXPECT_EQ(result["outcome"], "completed");
+                    EXPECT_EQ(result["blocksSent"], 2);
+                    EXPECT_EQ(result["blocks"], 2);
+                } else {
+                    EXPECT_EQ(result["version"], bootloader ? zenvar::kReadyForUpdating : "12.34.FE");
+                }
+                EXPECT_TRUE(result["durationMs"].is_number_integer());
+            }
+        }
+    }
+}
+
+TEST_F(FlashRun, JsonOfAnUpdateThatFoundNothingHasNoStateAndNoBlocks)
+{
+    FlashOptions options;
+    options.command = Command::Update;
+    options.host = "127.0.0.1";
+    options.json = true;
+    options.quiet = true;
+    options.imagePath = image();
+    ScriptedLink link;
+    adapterWith([](sim::SimOptions& o) { o.silent = true; })(link);
+    const json result = run(options, link).result;
+    EXPECT_TRUE(result["state"].is_null());
+    EXPECT_FALSE(result.contains("simpleBusMode"));
+    EXPECT_FALSE(result.contains("deviceType"));
+    EXPECT_EQ(result["blocksSent"], 0);
+    EXPECT_EQ(result["blocks"], 0);
+}
+
+// An image blank after the region start is one block, and the count says so.
+TEST_F(FlashRun, AnImageBlankFromTheRegionStartIsOneBlock)
+{
+    FlashOptions options;
+    options.command = Command::Update;
+    options.host = "127.0.0.1";
+    options.json = true;
+    options.imagePath = image(3068);
+    ScriptedLink link;
+    const RunResult result = run(options, link);
+    EXPECT_EQ(result.result["outcome"], "completed");
+    EXPECT_EQ(result.result["blocksSent"], 1);
+    EXPECT_EQ(result.result["blocks"], 1);
+    EXPECT_NE(result.messages.find("100% of MCU 1 (block 1 of 1)"), std::string::npos) << result.messages;
+}
+
+// The version bytes are Latin-1; the JSON (and the terminal) get them as UTF-8.
+TEST_F(FlashRun, VersionBytesBeyondAsciiBecomeValidUtf8)
+{
+    for (const bool asJson : {false, true}) {
+        FlashOptions options;
+        options.command = Command::Version;
+        options.host = "127.0.0.1";
+        options.json = asJson;
+        ScriptedLink link;
+        adapterWith([](sim::SimOptions& o) { o.version = "\xE9\xFF" "00FE"; })(link);
+        const RunResult result = run(options, link);
+        ASSERT_EQ(result.status, 0);
+        if (asJson)
+            EXPECT_EQ(result.result["version"], "\xC3\xA9\xC3\xBF.00.FE");  // parse() refuses invalid UTF-8
+        else
+            EXPECT_EQ(result.out, "\xC3\xA9\xC3\xBF.00.FE\n");
+    }
+}
+
+}  // namespace
