@@ -39,12 +39,12 @@ std::string socketErrorCause(const net::SocketError& error, const std::string& h
 
 }  // namespace
 
-std::string detectionReport(const zenvar::SessionReport& found, const std::vector<TracingLink::Exchange>& exchanges,
+std::string detectionReport(const zenvar::SessionReport& found, const std::vector<record::TracingLink::Exchange>& exchanges,
                             const FlashOptions& options, const net::SocketError* error)
 {
     std::ostringstream text;
     if (found.adapterFound) {
-        const TracingLink::Exchange& answer = exchanges.back();
+        const record::TracingLink::Exchange& answer = exchanges.back();
         text << "Adapter found: " << answer.sender.toString() << " answered"
              << (options.broadcast ? " the broadcast" : "") << ".\n";
         text << "  controller:      "
@@ -65,11 +65,11 @@ std::string detectionReport(const zenvar::SessionReport& found, const std::vecto
         text << "Tried " << (options.broadcast ? "the broadcast address " : "") << options.host
              << ", UDP port 11880.\n";
         if (error != nullptr)
-            text << "The system reported: " << oneLine(error->what()) << "\n";
+            text << "The system reported: " << record::oneLine(error->what()) << "\n";
     }
     if (!exchanges.empty())
         text << "  exchanges:\n";
-    for (const TracingLink::Exchange& exchange : exchanges) {
+    for (const record::TracingLink::Exchange& exchange : exchanges) {
         char time[32];
         std::snprintf(time, sizeof time, "%.2f ms", double(exchange.roundTrip.count()) / 1000);
         std::string command = quoted(exchange.command);

@@ -4,13 +4,16 @@
 #include "ExitStatus.h"
 #include "JsonLine.h"
 #include "ProgressReport.h"
-#include "TracingLink.h"
+#include "record/RecordingObserver.h"
+#include "record/PathText.h"
+#include "record/TracingLink.h"
 #include "net/SocketError.h"
 #include "update/AdapterSession.h"
 #include "update/DeviceType.h"
 #include "update/Messages.h"
 
 #include <chrono>
+#include <optional>
 
 namespace flash {
 namespace {
@@ -61,6 +64,24 @@ Ending updateEnding(UpdateOutcome outcome, bool transferBegan)
     return {kSystemError, "system-error", message};
 }
 
+// The record's path, when there is one to show.
+std::string keptRecord(const record::OperationRecord* kept)
+{
+    return kept != nullptr && kept->good() ? record::pathText(kept->path()) : "";
+}
+
+void finishRecord(record::OperationRecord* kept, const Ending& ending, const std::string& output)
+{
+    if (kept == nullptr)
+        return;
+    record::RecordOutcome outcome;
+    outcome.outcome = ending.outcome;
+    outcome.message = ending.status != kSuccess ? ending.message : "";
+    outcome.output = output;
+    outcome.exitStatus = int(ending.status);
+    kept->finish(outcome);
+}
+
 }  // namespace
 
 int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
@@ -68,9 +89,13 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    TracingLink traced(link, streams.trace);
+    record::TracingLink traced(link, streams.trace, streams.record);
     ProgressReport progress(streams.messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
-    zenvar::AdapterSession session(traced, progress, controls.pause);
+    std::optional<record::RecordingObserver> recorded;
+    if (streams.record != nullptr)
+        recorded.emplace(progress, *streams.record);
+    zenvar::AdapterSession session(traced, recorded ? static_cast<zenvar::SessionObserver&>(*recorded) : progress,
+                                   controls.pause);
 
     Ending ending;
     std::string result;  // what goes to standard output without --json
@@ -114,8 +139,12 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
 
     if (ending.status != kSuccess && !ending.message.empty())
         streams.messages << ending.message << std::endl;
+    const std::string recordPath = keptRecord(streams.record);
+    if (ending.status != kSuccess && !recordPath.empty())
+        streams.messages << "The record of this operation, for support: " << recordPath << std::endl;
     if (!options.json) {
         streams.out << result << std::flush;
+        finishRecord(streams.record, ending, result);
         return ending.status;
     }
 
@@ -140,7 +169,10 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
         json["blocks"] = found.blocks;
     }
     json["durationMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    streams.out << jsonLine(json) << std::endl;
+    json["record"] = recordPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(recordPath);
+    const std::string line = jsonLine(json);
+    streams.out << line << std::endl;
+    finishRecord(streams.record, ending, line + "\n");
     return ending.status;
 }
 

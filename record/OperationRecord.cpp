@@ -164,6 +164,9 @@ void OperationRecord::finish(const RecordOutcome& outcome)
         line(namedValue("box", outcome.box));
     if (!outcome.message.empty())
         line(namedValue("message", outcome.message));
+    if (!outcome.output.empty())
+        line(namedValue("output", outcome.output.back() == '\n' ? outcome.output.substr(0, outcome.output.size() - 1)
+                                                                 : outcome.output));
     if (outcome.exitStatus >= 0)
         line("exit status: " + std::to_string(outcome.exitStatus));
     {

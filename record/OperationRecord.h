@@ -27,7 +27,8 @@ struct RecordOutcome {
     std::string outcome;     // one word for the listing ("completed", "transfer-failed", ...)
     std::string statusLine;  // the window's status line at the end
     std::string box;         // the text of the box the window showed
-    std::string message;     // what the command line wrote
+    std::string message;     // what the command line wrote on standard error
+    std::string output;      // and on standard output
     int exitStatus = -1;     // the command line's exit status; -1: none (the window)
 };
 

@@ -3,7 +3,7 @@
 // of the controller in either state and either bus mode.
 
 #include "FlashRun.h"
-#include "TracingLink.h"
+#include "record/TracingLink.h"
 #include "net/SocketError.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
@@ -77,7 +77,7 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
     const std::string interruptedBefore = "Interrupted before the transfer began; nothing was sent to the controller.";
     // The system's words for a refused connection, on two lines as a terminal shows them, or on one.
     std::string refused = net::SocketError::fromCode(net::kConnectionRefused).what();
-    const std::string refusedOnOneLine = flash::oneLine(refused);
+    const std::string refusedOnOneLine = record::oneLine(refused);
     refused.erase(refused.find('\r'), 1);
     struct Case {
         const char* name;
