@@ -5,15 +5,15 @@
 #include "update/Progress.h"
 
 namespace {
-const tk::FontSpec kWindowFont{"Tahoma", 11};
-const tk::FontSpec kStatusFont{"MS Sans Serif", 13};
-const tk::FontSpec kTitleFont{"MS Sans Serif", 21};
+const tk::FontDescription kWindowFont{"Tahoma", 11};
+const tk::FontDescription kStatusFont{"MS Sans Serif", 13};
+const tk::FontDescription kTitleFont{"MS Sans Serif", 21};
 }  // namespace
 
 TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause)
     : tk::Form(application, "ZenvarWiFi Firmware Loader", 510, 261, kWindowFont),
       zenvar::AdapterSession(link, *this, std::move(pause)),
-      lbPrompt("lbPrompt", {8, 160, 494, 35}, "", kStatusFont),
+      lbPrompt(application, "lbPrompt", {8, 160, 494, 35}, kStatusFont),
       Label1("Label1", {32, 80, 67, 13}, "Firmware File:"),
       Label2("Label2", {117, 9, 272, 25}, "ZenvarWiFi Firmware Loader", kTitleFont),
       Label4("Label4", {214, 40, 79, 25}, "Ver. 1.00", kTitleFont),
@@ -30,6 +30,10 @@ TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenv
              &lbPrompt, &Label1, &Label2, &Label4, &ePGMFileName, &btSelectPGMFile, &btPGMLoad, &btVersion,
              &Label3, &eIPAddress, &cbBroadcast})
         declare(*control);
+
+    // What a screen reader says for each box.
+    Label1.setFocusControl(ePGMFileName);
+    Label3.setFocusControl(eIPAddress);
 
     btPGMLoad.setEnabled(false);
     ePGMFileName.OnChange = [this] { ePGMFileNameChange(&ePGMFileName); };
@@ -110,7 +114,7 @@ void TfUpdate::inputsLocked()
 
 void TfUpdate::blockConfirmed(const zenvar::TransferProgress& progress)
 {
-    lbPrompt.setText(zenvar::progressText(progress.percent, progress.controller));
+    lbPrompt.setProgressText(zenvar::progressText(progress.percent, progress.controller));
     application().ProcessMessages();
 }
 

@@ -5,6 +5,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 #include "toolkit/OpenDialog.h"
+#include "toolkit/StatusLine.h"
 #include "update/AdapterSession.h"
 #include "update/Pause.h"
 #include "update/SessionObserver.h"
@@ -22,7 +23,7 @@ public:
     TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause = zenvar::sleepFor);
 
     // Controls, in the order the window declares them.
-    tk::Label lbPrompt;
+    tk::StatusLine lbPrompt;
     tk::Label Label1;
     tk::Label Label2;
     tk::Label Label4;

@@ -21,6 +21,11 @@ void Application::ShowErrorBox(const std::string& text)
     platform_.showErrorBox(text, "Error");
 }
 
+std::chrono::steady_clock::time_point Application::now() const
+{
+    return platform_.now();
+}
+
 void Application::dispatch(const std::function<void()>& handler)
 {
     ++handlerDepth_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@ public:
     void Run(Form& mainForm);
     void ProcessMessages();
     void ShowErrorBox(const std::string& text);
+    std::chrono::steady_clock::time_point now() const;
 
     // Runs one event handler. An error that escapes it is shown by the default
     // handler; the program carries on idle. Never lets an exception out.

@@ -6,7 +6,7 @@
 
 namespace tk {
 
-Control::Control(std::string name, Bounds bounds, std::optional<FontSpec> font, int tabOrder)
+Control::Control(std::string name, Bounds bounds, std::optional<FontDescription> font, int tabOrder)
     : name_(std::move(name)), bounds_(bounds), font_(std::move(font)), tabOrder_(tabOrder) {}
 
 void Control::setEnabled(bool enabled)
@@ -23,15 +23,21 @@ void Control::changed()
         observer_();
 }
 
-Label::Label(std::string name, Bounds bounds, std::string text, std::optional<FontSpec> font)
+Label::Label(std::string name, Bounds bounds, std::string text, std::optional<FontDescription> font)
     : Control(std::move(name), bounds, std::move(font)), text_(std::move(text)) {}
 
 void Label::setText(const std::string& text)
 {
+    if (replaceText(text))
+        changed();
+}
+
+bool Label::replaceText(const std::string& text)
+{
     if (text_ == text)
-        return;
+        return false;
     text_ = text;
-    changed();
+    return true;
 }
 
 void Label::setColor(TColor color)

@@ -18,7 +18,7 @@ struct Bounds {
     int height = 0;
 };
 
-struct FontSpec {
+struct FontDescription {
     std::string family;
     int pixelHeight = 0;
 };
@@ -28,14 +28,14 @@ struct FontSpec {
 // control registers an observer and refreshes the widget whenever the state changes.
 class Control {
 public:
-    Control(std::string name, Bounds bounds, std::optional<FontSpec> font = {}, int tabOrder = -1);
+    Control(std::string name, Bounds bounds, std::optional<FontDescription> font = {}, int tabOrder = -1);
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     virtual ~Control() = default;
 
     const std::string& name() const { return name_; }
     Bounds bounds() const { return bounds_; }
-    const std::optional<FontSpec>& font() const { return font_; }  // empty: the window's font
+    const std::optional<FontDescription>& font() const { return font_; }  // empty: the window's font
     int tabOrder() const { return tabOrder_; }                     // -1: not a tab stop
 
     bool enabled() const { return enabled_; }
@@ -49,7 +49,7 @@ protected:
 private:
     std::string name_;
     Bounds bounds_;
-    std::optional<FontSpec> font_;
+    std::optional<FontDescription> font_;
     int tabOrder_;
     bool enabled_ = true;
     std::function<void()> observer_;
@@ -57,16 +57,26 @@ private:
 
 class Label : public Control {
 public:
-    Label(std::string name, Bounds bounds, std::string text, std::optional<FontSpec> font = {});
+    Label(std::string name, Bounds bounds, std::string text, std::optional<FontDescription> font = {});
 
     const std::string& text() const { return text_; }
     void setText(const std::string& text);
     TColor color() const { return color_; }
     void setColor(TColor color);
 
+    // The control this label names. Assistive technology reads the label's text as
+    // that control's name, as a sighted user reads the label before the box.
+    Control* focusControl() const { return focusControl_; }
+    void setFocusControl(Control& control) { focusControl_ = &control; }
+
+protected:
+    // Takes text without telling the binding; true when it differs from the last.
+    bool replaceText(const std::string& text);
+
 private:
     std::string text_;
     TColor color_ = clBtnFace;
+    Control* focusControl_ = nullptr;
 };
 
 // Single-line edit box without a length limit. OnChange fires on every real change

@@ -2,7 +2,7 @@
 
 namespace tk {
 
-Form::Form(Application& application, std::string caption, int clientWidth, int clientHeight, FontSpec font)
+Form::Form(Application& application, std::string caption, int clientWidth, int clientHeight, FontDescription font)
     : application_(application),
       caption_(std::move(caption)),
       clientWidth_(clientWidth),

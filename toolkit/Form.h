@@ -11,7 +11,7 @@ namespace tk {
 // order it declares them.
 class Form {
 public:
-    Form(Application& application, std::string caption, int clientWidth, int clientHeight, FontSpec font);
+    Form(Application& application, std::string caption, int clientWidth, int clientHeight, FontDescription font);
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
     virtual ~Form() = default;
@@ -20,7 +20,7 @@ public:
     const std::string& caption() const { return caption_; }
     int clientWidth() const { return clientWidth_; }
     int clientHeight() const { return clientHeight_; }
-    const FontSpec& font() const { return font_; }
+    const FontDescription& font() const { return font_; }
     const std::vector<Control*>& controls() const { return controls_; }
 
 protected:
@@ -31,7 +31,7 @@ private:
     std::string caption_;
     int clientWidth_;
     int clientHeight_;
-    FontSpec font_;
+    FontDescription font_;
     std::vector<Control*> controls_;
 };
 

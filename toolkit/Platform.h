@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -8,8 +9,8 @@ namespace tk {
 class Form;
 class OpenDialog;
 
-// What a toolkit binding supplies: the real Qt window, or the headless stand-in
-// that tests drive.
+// What a toolkit binding supplies: the Qt window on Linux, the Win32 window on
+// Windows, or the headless stand-in that tests drive.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -24,6 +25,8 @@ public:
     virtual void showErrorBox(const std::string& text, const std::string& caption) = 0;
     // Closes the main window for good (a close request that had to wait).
     virtual void closeMainWindow(Form& mainForm) = 0;
+    // The time that paces repaints and announcements: the system's, or a test's.
+    virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace tk

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <memory>
@@ -87,15 +88,15 @@ struct ControlCase {
 TEST_F(LoaderWindow, EveryControlSitsAtItsBoundsWithItsKindTextAndFont)
 {
     const ControlCase cases[] = {
-        {"lbPrompt", L"ZenvarLabel", L"", L"MS Sans Serif", 13, false},
-        {"Label1", L"ZenvarLabel", L"Firmware File:", L"Tahoma", 11, false},
-        {"Label2", L"ZenvarLabel", L"ZenvarWiFi Firmware Loader", L"MS Sans Serif", 21, false},
-        {"Label4", L"ZenvarLabel", L"Ver. 1.00", L"MS Sans Serif", 21, false},
+        {"lbPrompt", L"Static", L"", L"MS Sans Serif", 13, false},
+        {"Label1", L"Static", L"Firmware File:", L"Tahoma", 11, false},
+        {"Label2", L"Static", L"ZenvarWiFi Firmware Loader", L"MS Sans Serif", 21, false},
+        {"Label4", L"Static", L"Ver. 1.00", L"MS Sans Serif", 21, false},
         {"ePGMFileName", L"Edit", L"", L"Tahoma", 11, true},
         {"btSelectPGMFile", L"Button", L"&Browse", L"Tahoma", 11, true},
         {"btPGMLoad", L"Button", L"&Update", L"Tahoma", 11, true},
         {"btVersion", L"Button", L"Firmware &Version", L"Tahoma", 11, true},
-        {"Label3", L"ZenvarLabel", L"IP Address:", L"Tahoma", 11, false},
+        {"Label3", L"Static", L"IP Address:", L"Tahoma", 11, false},
         {"eIPAddress", L"Edit", L"192.168.4.1", L"Tahoma", 11, true},
         {"cbBroadcast", L"Button", L"Broadcast", L"Tahoma", 11, true},
     };
@@ -121,6 +122,90 @@ TEST_F(LoaderWindow, EveryControlSitsAtItsBoundsWithItsKindTextAndFont)
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);
         EXPECT_STREQ(font.lfFaceName, c.font);
         EXPECT_EQ(font.lfHeight, -c.pixelHeight);
+    }
+}
+
+// IAccessible's id, spelled out: the one mingw-w64's import libraries supply is not it.
+const IID kIAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+struct Heard {
+    long role = 0;
+    std::wstring name;
+    std::wstring value;
+    bool operator==(const Heard&) const = default;
+};
+
+void PrintTo(const Heard& heard, std::ostream* out)
+{
+    *out << "role " << heard.role << " \"" << std::string(heard.name.begin(), heard.name.end()) << "\" value \""
+         << std::string(heard.value.begin(), heard.value.end()) << "\"";
+}
+
+// What a screen reader reads of a control through the system's accessibility (MSAA).
+Heard readAloud(HWND control)
+{
+    IAccessible* accessible = nullptr;
+    const HRESULT got =
+        AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible, reinterpret_cast<void**>(&accessible));
+    if (FAILED(got) || !accessible)
+        throw std::runtime_error("no accessible object: " + std::to_string(got));
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    Heard heard;
+    VARIANT role;
+    VariantInit(&role);
+    if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4)
+        heard.role = role.lVal;
+    BSTR text = nullptr;
+    if (accessible->get_accName(self, &text) == S_OK && text) {
+        heard.name = text;
+        SysFreeString(text);
+    }
+    text = nullptr;
+    if (accessible->get_accValue(self, &text) == S_OK && text) {
+        heard.value = text;
+        SysFreeString(text);
+    }
+    accessible->Release();
+    return heard;
+}
+
+// Wine 8's oleacc gives static text, push buttons and check boxes the role of a
+// plain client; names, edit roles and values it gives as Windows does.
+long roleAsTheSystemGives(long role)
+{
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    const bool wineKnows = role == ROLE_SYSTEM_TEXT;
+    return wine && !wineKnows ? ROLE_SYSTEM_CLIENT : role;
+}
+
+TEST_F(LoaderWindow, ScreenReadersReadEveryControlByItsName)
+{
+    form.lbPrompt.setText("Update Complete. Turn off power.");
+    const std::vector<std::pair<const tk::Control*, Heard>> cases = {
+        {&form.lbPrompt, {ROLE_SYSTEM_STATICTEXT, L"Update Complete. Turn off power.", L""}},
+        {&form.Label1, {ROLE_SYSTEM_STATICTEXT, L"Firmware File:", L""}},
+        {&form.Label2, {ROLE_SYSTEM_STATICTEXT, L"ZenvarWiFi Firmware Loader", L""}},
+        {&form.Label4, {ROLE_SYSTEM_STATICTEXT, L"Ver. 1.00", L""}},
+        {&form.ePGMFileName, {ROLE_SYSTEM_TEXT, L"Firmware File:", L""}},
+        {&form.btSelectPGMFile, {ROLE_SYSTEM_PUSHBUTTON, L"Browse", L""}},
+        {&form.btPGMLoad, {ROLE_SYSTEM_PUSHBUTTON, L"Update", L""}},
+        {&form.btVersion, {ROLE_SYSTEM_PUSHBUTTON, L"Firmware Version", L""}},
+        {&form.Label3, {ROLE_SYSTEM_STATICTEXT, L"IP Address:", L""}},
+        {&form.eIPAddress, {ROLE_SYSTEM_TEXT, L"IP Address:", L"192.168.4.1"}},
+        {&form.cbBroadcast, {ROLE_SYSTEM_CHECKBUTTON, L"Broadcast", L""}},
+    };
+    for (const auto& [control, expected] : cases) {
+        SCOPED_TRACE(control->name());
+        try {
+            Heard given = expected;
+            given.role = roleAsTheSystemGives(expected.role);
+            EXPECT_EQ(readAloud(controlAt(window, control->bounds())), given);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "toolkit/headless/HeadlessPlatform.h"
 
+#include "toolkit/Form.h"
+#include "toolkit/StatusLine.h"
+
 namespace tk {
 
 void HeadlessPlatform::runMessageLoop(Form&)
@@ -35,6 +38,18 @@ void HeadlessPlatform::showErrorBox(const std::string& text, const std::string& 
     boxes.push_back({text, caption});
     if (onErrorBox)
         onErrorBox(boxes.back());
+}
+
+void HeadlessPlatform::showWindow(Form& form)
+{
+    for (Control* control : form.controls()) {
+        auto* label = dynamic_cast<Label*>(control);
+        if (!label)
+            continue;
+        label->setObserver([this, label] { paints.push_back({label->name(), label->text(), label->color()}); });
+        if (auto* statusLine = dynamic_cast<StatusLine*>(label))
+            statusLine->setAnnouncer([this](const std::string& text) { announcements.push_back(text); });
+    }
 }
 
 void HeadlessPlatform::closeMainWindow(Form&)

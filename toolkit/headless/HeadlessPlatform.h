@@ -2,6 +2,9 @@
 
 #include "toolkit/Platform.h"
 
+#include "toolkit/Controls.h"
+
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -11,8 +14,9 @@
 namespace tk {
 
 // A toolkit binding without a screen, for tests: dialogs answer from a script,
-// error boxes are recorded instead of shown, and user input posted ahead of time
-// waits in a queue until the program processes its pending messages.
+// error boxes are recorded instead of shown, user input posted ahead of time waits
+// in a queue until the program processes its pending messages, the clock moves only
+// when the test moves it, and a window shown records what it would paint and say.
 class HeadlessPlatform : public Platform {
 public:
     struct ShownBox {
@@ -36,6 +40,22 @@ public:
     std::function<void()> onProcessMessages;
 
     bool mainWindowClosed = false;
+
+    // The test's clock: it starts at zero and stands still until moved.
+    std::chrono::steady_clock::time_point clock{};
+    std::chrono::steady_clock::time_point now() const override { return clock; }
+
+    // What a window shows: each repaint of a label with the text and colour it then
+    // had, and each text told to assistive technology.
+    struct Paint {
+        std::string label;
+        std::string text;
+        TColor color;
+    };
+    std::vector<Paint> paints;
+    std::vector<std::string> announcements;
+    // Draws form from now on, recording its labels' repaints and announcements.
+    void showWindow(Form& form);
 
     void runMessageLoop(Form& mainForm) override;
     void processMessages() override;

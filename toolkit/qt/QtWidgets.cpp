@@ -1,7 +1,11 @@
 #include "toolkit/qt/QtWidgets.h"
 
 #include "toolkit/Application.h"
+#include "toolkit/LabelLook.h"
+#include "toolkit/StatusLine.h"
+#include "toolkit/qt/LabelAccessible.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace tk::qt {
@@ -37,7 +42,8 @@ void place(QWidget* widget, const Control& control, const Form& form)
 
 QWidget* buildLabel(QWidget* parent, Label& label)
 {
-    auto* widget = new LabelWidget(parent);
+    auto* statusLine = dynamic_cast<StatusLine*>(&label);
+    auto* widget = new LabelWidget(parent, statusLine != nullptr);
     QPointer<LabelWidget> guard(widget);
     auto refresh = [guard, &label] {
         if (!guard)
@@ -48,6 +54,12 @@ QWidget* buildLabel(QWidget* parent, Label& label)
     };
     refresh();
     label.setObserver(refresh);
+    if (statusLine) {
+        statusLine->setAnnouncer([guard](const std::string& text) {
+            if (guard)
+                guard->announce(toQString(text));
+        });
+    }
     return widget;
 }
 
@@ -110,29 +122,26 @@ QWidget* buildCheckBox(QWidget* parent, CheckBox& checkBox, Application& applica
 
 }  // namespace
 
-QFont toQFont(const FontSpec& wanted)
+QFont toQFont(const FontDescription& description)
 {
     // An unknown family falls back to the system's nearest match.
-    QFont font(QString::fromStdString(wanted.family));
-    if (wanted.pixelHeight > 0)
-        font.setPixelSize(wanted.pixelHeight);
+    QFont font(QString::fromStdString(description.family));
+    if (description.pixelHeight > 0)
+        font.setPixelSize(description.pixelHeight);
     return font;
 }
 
 QColor toQColor(TColor color, const QPalette& palette)
 {
-    switch (color) {
-    case clLime:
-        return QColor(0, 255, 0);
-    case clRed:
-        return QColor(255, 0, 0);
-    case clBtnFace:
-        break;
-    }
+    if (const auto fixed = fixedColor(color))
+        return QColor(fixed->red, fixed->green, fixed->blue);
     return palette.color(QPalette::Button);
 }
 
-LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent) {}
+LabelWidget::LabelWidget(QWidget* parent, bool statusLine) : QWidget(parent), statusLine_(statusLine)
+{
+    LabelAccessible::install();
+}
 
 void LabelWidget::setText(const QString& text)
 {
@@ -140,6 +149,22 @@ void LabelWidget::setText(const QString& text)
         return;
     text_ = text;
     update();
+    // A reader that keeps the name it read hears that it is out of date.
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+}
+
+void LabelWidget::announce(const QString& text)
+{
+    // Said as the line's text being replaced, which is what a screen reader speaks
+    // of a live status line (AT-SPI object:text-changed).
+    if (!announced_.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(this, 0, announced_);
+        QAccessible::updateAccessibility(&removed);
+    }
+    announced_ = text;
+    QAccessibleTextInsertEvent inserted(this, 0, text);
+    QAccessible::updateAccessibility(&inserted);
 }
 
 void LabelWidget::setColor(TColor color)
@@ -152,20 +177,14 @@ void LabelWidget::setColor(TColor color)
 
 QFont LabelWidget::fittedFont() const
 {
-    QFont fitted = font();
-    int advance = QFontMetrics(fitted).horizontalAdvance(text_);
-    if (advance <= width())
-        return fitted;
-    // A substitute for a missing family is often wider than the font the box was
-    // measured for; a narrower cut keeps the text whole inside the box.
-    constexpr int kNarrowest = 50;
-    for (int stretch = std::max(kNarrowest, 100 * width() / advance); stretch >= kNarrowest; --stretch) {
-        fitted.setStretch(stretch);
-        advance = QFontMetrics(fitted).horizontalAdvance(text_);
-        if (advance <= width())
-            break;
-    }
-    return fitted;
+    auto atStretch = [this](int stretch) {
+        QFont font = this->font();
+        if (stretch != kNormalStretch)
+            font.setStretch(stretch);
+        return font;
+    };
+    return atStretch(fittingStretch(
+        width(), [&](int stretch) { return QFontMetrics(atStretch(stretch)).horizontalAdvance(text_); }));
 }
 
 void LabelWidget::paintEvent(QPaintEvent*)
@@ -192,16 +211,19 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
     resize(form.clientWidth(), form.clientHeight());
 
     std::vector<std::pair<int, QWidget*>> tabStops;
+    std::map<const Control*, QWidget*> widgets;
     for (Control* control : form.controls()) {
         QWidget* widget = buildControl(*control);
         if (widget == nullptr)
             continue;
+        widgets[control] = widget;
         place(widget, *control, form);
         if (control->tabOrder() >= 0)
             tabStops.emplace_back(control->tabOrder(), widget);
         else
             widget->setFocusPolicy(Qt::NoFocus);
     }
+    nameControlsByTheirLabels(widgets);
     std::stable_sort(tabStops.begin(), tabStops.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabStops.size(); ++i)
@@ -209,6 +231,18 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
     // The first tab stop has the focus when the window first becomes active.
     if (!tabStops.empty())
         tabStops.front().second->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::nameControlsByTheirLabels(const std::map<const Control*, QWidget*>& widgets)
+{
+    for (const auto& [control, widget] : widgets) {
+        const auto* label = dynamic_cast<const Label*>(control);
+        if (!label || !label->focusControl() || !widgets.contains(label->focusControl()))
+            continue;
+        QWidget* named = widgets.at(label->focusControl());
+        static_cast<LabelWidget*>(widget)->setNamedWidget(named);
+        named->setAccessibleName(toQString(label->text()));
+    }
 }
 
 QWidget* FormWindow::buildControl(Control& control)

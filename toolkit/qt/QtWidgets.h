@@ -6,27 +6,38 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <map>
 
 class QCloseEvent;
 class QPaintEvent;
 
 namespace tk::qt {
 
-QFont toQFont(const FontSpec& wanted);
+QFont toQFont(const FontDescription& description);
 // clBtnFace is the palette's button face; the other two are fixed colours.
 QColor toQColor(TColor color, const QPalette& palette);
 
 // A label paints its whole area in its background colour and its text on one line,
-// centred across the width, at the top.
+// centred across the width, at the top. Assistive technology reads it through
+// LabelAccessible: as a label, or as the status line.
 class LabelWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit LabelWidget(QWidget* parent);
+    LabelWidget(QWidget* parent, bool statusLine);
+
+    bool isStatusLine() const { return statusLine_; }
+    // The control this label names, if any.
+    QWidget* namedWidget() const { return namedWidget_; }
+    void setNamedWidget(QWidget* widget) { namedWidget_ = widget; }
 
     const QString& text() const { return text_; }
     void setText(const QString& text);
+    // Tells assistive technology to speak text, as the line's new content.
+    void announce(const QString& text);
     TColor color() const { return color_; }
     void setColor(TColor color);
     // The font the text is drawn in: the widget's own, narrowed when the text would
@@ -37,7 +48,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool statusLine_;
+    QPointer<QWidget> namedWidget_;
     QString text_;
+    QString announced_;
     TColor color_ = clBtnFace;
 };
 
@@ -57,6 +71,8 @@ protected:
 
 private:
     QWidget* buildControl(Control& control);
+    // Each edit box is called by its label's text, and the label says whom it names.
+    void nameControlsByTheirLabels(const std::map<const Control*, QWidget*>& widgets);
 
     Form& form_;
     bool closeApproved_ = false;

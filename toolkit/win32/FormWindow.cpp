@@ -1,6 +1,7 @@
 #include "toolkit/win32/FormWindow.h"
 
 #include "toolkit/Application.h"
+#include "toolkit/StatusLine.h"
 #include "toolkit/win32/LabelWindow.h"
 #include "toolkit/win32/WideText.h"
 
@@ -93,7 +94,9 @@ void FormWindow::closeApproved()
 void FormWindow::buildControls()
 {
     // The dialog manager tabs through WS_TABSTOP controls in their z-order, which is
-    // the order of creation: tab stops first, by tab order, then the rest.
+    // the order of creation: tab stops first, by tab order, then the rest. A label
+    // that names a control goes just before it, where screen readers look for the
+    // static text that names a control.
     std::vector<Control*> ordered = form_.controls();
     std::stable_sort(ordered.begin(), ordered.end(), [](const Control* a, const Control* b) {
         const bool aStops = a->tabOrder() >= 0, bStops = b->tabOrder() >= 0;
@@ -101,10 +104,22 @@ void FormWindow::buildControls()
             return aStops;
         return aStops && a->tabOrder() < b->tabOrder();
     });
-    for (Control* control : ordered) {
-        Child child = buildControl(*control, kFirstControlId + int(children_.size()));
+    std::vector<Control*> created;
+    auto create = [&](Control& control) {
+        if (std::find(created.begin(), created.end(), &control) != created.end())
+            return;
+        created.push_back(&control);
+        Child child = buildControl(control, kFirstControlId + int(children_.size()));
         if (child.window)
             children_.push_back(std::move(child));
+    };
+    for (Control* control : ordered) {
+        for (Control* other : form_.controls()) {
+            const auto* label = dynamic_cast<const Label*>(other);
+            if (label && label->focusControl() == control)
+                create(*other);
+        }
+        create(*control);
     }
     // The first tab stop has the focus when the window first becomes active.
     for (const Child& child : children_) {
@@ -127,6 +142,8 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
         };
         refresh();
         label->setObserver(refresh);
+        if (auto* statusLine = dynamic_cast<StatusLine*>(label))
+            statusLine->setAnnouncer([window](const std::string&) { announce(window); });
         return {label, window, {}};
     }
     if (auto* edit = dynamic_cast<Edit*>(&control)) {
@@ -195,17 +212,17 @@ void FormWindow::layout(UINT dpi)
     }
 }
 
-HFONT FormWindow::fontFor(const FontSpec& spec, UINT dpi)
+HFONT FormWindow::fontFor(const FontDescription& font, UINT dpi)
 {
-    const int height = scaled(spec.pixelHeight, dpi);
-    HFONT& font = fonts_[{toWide(spec.family), height}];
-    if (!font) {
+    const int height = scaled(font.pixelHeight, dpi);
+    HFONT& made = fonts_[{toWide(font.family), height}];
+    if (!made) {
         // A negative height asks for the character height in pixels, as Qt's pixel size does.
-        font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        made = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           toWide(spec.family).c_str());
+                           toWide(font.family).c_str());
     }
-    return font;
+    return made;
 }
 
 void FormWindow::releaseFonts()

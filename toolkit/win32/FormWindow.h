@@ -44,7 +44,7 @@ private:
     void buildControls();
     Child buildControl(Control& control, int id);
     void layout(UINT dpi);
-    HFONT fontFor(const FontSpec& spec, UINT dpi);
+    HFONT fontFor(const FontDescription& font, UINT dpi);
     void releaseFonts();
     // Disables or enables a control; a focused control hands the focus on first, as
     // the keyboard would otherwise reach nothing.

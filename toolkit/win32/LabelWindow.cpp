@@ -1,5 +1,6 @@
 #include "toolkit/win32/LabelWindow.h"
 
+#include "toolkit/LabelLook.h"
 #include "toolkit/win32/WideText.h"
 
 #include <algorithm>
@@ -7,11 +8,10 @@
 namespace tk::win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"ZenvarLabel";
-
 struct LabelState {
     Label& label;
-    HFONT font = nullptr;  // set by WM_SETFONT; the form window owns it
+    WNDPROC staticProcedure;  // the system's, for everything the label does not paint
+    HFONT font = nullptr;     // set by WM_SETFONT; the form window owns it
 };
 
 LabelState* stateOf(HWND window)
@@ -19,33 +19,41 @@ LabelState* stateOf(HWND window)
     return reinterpret_cast<LabelState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// A cut of font narrow enough for text to fit width, or nothing when it fits as it
-// is. A substitute for a missing family is often wider than the font the label was
-// measured for; a narrower cut keeps the text whole. The caller deletes the font.
-HFONT narrowedToFit(HDC dc, HFONT font, const std::wstring& text, int width)
+// font at stretch per cent of its normal width. The caller deletes it.
+HFONT narrowed(HDC dc, HFONT font, int stretch)
 {
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-    if (extent.cx <= width)
-        return nullptr;
     LOGFONTW narrow{};
     GetObjectW(font, sizeof narrow, &narrow);
+    const HGDIOBJ previous = SelectObject(dc, font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    constexpr int kNarrowest = 50;  // per cent of the normal width
-    HFONT fitted = nullptr;
-    for (int stretch = std::max(kNarrowest, int(100 * width / extent.cx)); stretch >= kNarrowest; --stretch) {
-        if (fitted)
-            DeleteObject(fitted);
-        narrow.lfWidth = std::max(1, MulDiv(int(metrics.tmAveCharWidth), stretch, 100));
-        fitted = CreateFontIndirectW(&narrow);
-        SelectObject(dc, fitted);
-        GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-        if (extent.cx <= width)
-            break;
-    }
-    SelectObject(dc, font);
-    return fitted;
+    SelectObject(dc, previous);
+    narrow.lfWidth = std::max(1, MulDiv(int(metrics.tmAveCharWidth), stretch, 100));
+    return CreateFontIndirectW(&narrow);
+}
+
+int textWidth(HDC dc, HFONT font, const std::wstring& text)
+{
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+    SelectObject(dc, previous);
+    return int(extent.cx);
+}
+
+// A cut of font narrow enough for text to fit width, or nothing when it fits as it
+// is. The caller deletes the font.
+HFONT narrowedToFit(HDC dc, HFONT font, const std::wstring& text, int width)
+{
+    const int stretch = fittingStretch(width, [&](int at) {
+        if (at == kNormalStretch)
+            return textWidth(dc, font, text);
+        const HFONT trial = narrowed(dc, font, at);
+        const int measured = textWidth(dc, trial, text);
+        DeleteObject(trial);
+        return measured;
+    });
+    return stretch == kNormalStretch ? nullptr : narrowed(dc, font, stretch);
 }
 
 void paint(HWND window, HDC dc, const LabelState& state)
@@ -73,75 +81,70 @@ void paint(HWND window, HDC dc, const LabelState& state)
 
 LRESULT CALLBACK labelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 {
+    LabelState* state = stateOf(window);
+    const WNDPROC staticProcedure = state->staticProcedure;
     switch (message) {
-    case WM_NCCREATE: {
-        auto* label = static_cast<Label*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new LabelState{*label}));
-        break;
-    }
     case WM_NCDESTROY:
-        delete stateOf(window);
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(staticProcedure));
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        break;
+        delete state;
+        return CallWindowProcW(staticProcedure, window, message, wParam, lParam);
     case WM_SETFONT:
-        stateOf(window)->font = reinterpret_cast<HFONT>(wParam);
+        state->font = reinterpret_cast<HFONT>(wParam);
         if (LOWORD(lParam))
             InvalidateRect(window, nullptr, TRUE);
         return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(stateOf(window)->font);
+        return reinterpret_cast<LRESULT>(state->font);
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers every pixel
     case WM_PAINT: {
         PAINTSTRUCT area;
         const HDC dc = BeginPaint(window, &area);
-        paint(window, dc, *stateOf(window));
+        paint(window, dc, *state);
         EndPaint(window, &area);
         return 0;
     }
     case WM_PRINTCLIENT:  // a picture of the label, as PrintWindow takes it
-        paint(window, reinterpret_cast<HDC>(wParam), *stateOf(window));
+        paint(window, reinterpret_cast<HDC>(wParam), *state);
         return 0;
     case WM_ENABLE:
         InvalidateRect(window, nullptr, TRUE);
         return 0;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void registerClass()
-{
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = labelProcedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
+    return CallWindowProcW(staticProcedure, window, message, wParam, lParam);
 }
 
 }  // namespace
 
 HWND createLabelWindow(HWND parent, Label& label, int id)
 {
-    registerClass();
-    return CreateWindowExW(0, kClassName, toWide(label.text()).c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), &label);
+    // A system STATIC control, so that screen readers know it as static text and
+    // name the control after it by its text; it paints itself as our labels do.
+    const HWND window = CreateWindowExW(0, L"STATIC", toWide(label.text()).c_str(),
+                                        WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, parent,
+                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                        nullptr);
+    if (!window)
+        return nullptr;
+    auto* state = new LabelState{label, nullptr};
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    state->staticProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&labelProcedure)));
+    return window;
+}
+
+void announce(HWND label)
+{
+    // The text is already the window's text (its accessible name); a live-region
+    // change asks screen readers to speak it.
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, label, OBJID_CLIENT, CHILDID_SELF);
 }
 
 COLORREF colorOf(TColor color)
 {
-    switch (color) {
-    case clLime:
-        return RGB(0, 255, 0);
-    case clRed:
-        return RGB(255, 0, 0);
-    case clBtnFace:
-        break;
-    }
+    if (const auto fixed = fixedColor(color))
+        return RGB(fixed->red, fixed->green, fixed->blue);
     return GetSysColor(COLOR_BTNFACE);
 }
 
