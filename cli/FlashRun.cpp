@@ -4,12 +4,13 @@
 #include "ExitStatus.h"
 #include "JsonLine.h"
 #include "ProgressReport.h"
-#include "record/RecordingObserver.h"
-#include "record/PathText.h"
-#include "record/TracingLink.h"
 #include "net/SocketError.h"
+#include "record/PathText.h"
+#include "record/RecordingObserver.h"
+#include "record/TracingLink.h"
 #include "update/AdapterSession.h"
 #include "update/DeviceType.h"
+#include "update/ImageFile.h"
 #include "update/Messages.h"
 
 #include <chrono>
@@ -25,6 +26,7 @@ struct Ending {
     ExitStatus status = kSuccess;
     std::string outcome;  // a word for scripts, as the JSON gives it
     std::string message;  // what the user is told
+    std::string detail{};  // and then, on lines of its own: which file and why, what an error means
 };
 
 // Socket errors separate their two lines with CR LF; a terminal wants LF alone.
@@ -76,7 +78,8 @@ void finishRecord(record::OperationRecord* kept, const Ending& ending, const std
         return;
     record::RecordOutcome outcome;
     outcome.outcome = ending.outcome;
-    outcome.message = ending.status != kSuccess ? ending.message : "";
+    if (ending.status != kSuccess)
+        outcome.message = ending.detail.empty() ? ending.message : ending.message + "\n" + ending.detail;
     outcome.output = output;
     outcome.exitStatus = int(ending.status);
     kept->finish(outcome);
@@ -123,6 +126,9 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
         case Command::Update: {
             const UpdateOutcome outcome = session.Update(options.imagePath, options.host);
             ending = updateEnding(outcome, session.Report().transferBegan);
+            // The window's text first, then which file and why.
+            if (const std::string problem = session.Report().imageProblem; !problem.empty())
+                ending.detail = options.imagePath + ": " + problem + ".";
             if (outcome == UpdateOutcome::Completed)
                 result = ending.message + "\n";
             break;
@@ -132,6 +138,13 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
         }
     } catch (const zenvar::ConversionError& error) {
         ending = {kUnsupportedDevice, "unreadable-device-type", error.what()};
+    } catch (const net::SocketError& error) {
+        // What the number means, in the words detect uses.
+        std::string causes = likelyCauses(options, &error);
+        causes.pop_back();
+        ending = {kSystemError, "system-error", withLineFeeds(error.what()), causes};
+    } catch (const zenvar::ImageFileError& error) {
+        ending = {kSystemError, "system-error", error.what(), "The firmware file: " + options.imagePath};
     } catch (const std::exception& error) {
         ending = {kSystemError, "system-error", withLineFeeds(error.what())};
     }
@@ -139,6 +152,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
 
     if (ending.status != kSuccess && !ending.message.empty())
         streams.messages << ending.message << std::endl;
+    if (ending.status != kSuccess && !ending.detail.empty())
+        streams.messages << ending.detail << std::endl;
     const std::string recordPath = keptRecord(streams.record);
     if (ending.status != kSuccess && !recordPath.empty())
         streams.messages << "The record of this operation, for support: " << recordPath << std::endl;
@@ -154,6 +169,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     json["outcome"] = ending.outcome;
     json["exitStatus"] = int(ending.status);
     json["message"] = ending.message;
+    if (!ending.detail.empty())
+        json["detail"] = ending.detail;
     json["host"] = options.host;
     if (found.adapterFound) {
         json["state"] = found.bootloader ? "bootloader" : "firmware";
