@@ -49,21 +49,15 @@ const char* commandName(Command command)
 
 Ending updateEnding(UpdateOutcome outcome, bool transferBegan)
 {
-    const std::string message = zenvar::outcomeMessage(outcome);
-    switch (outcome) {
-    case UpdateOutcome::Completed: return {kSuccess, "completed", message};
-    case UpdateOutcome::FileOpenError: return {kFileRefused, "file-open-error", message};
-    case UpdateOutcome::WrongFileSize: return {kFileRefused, "wrong-file-size", message};
-    case UpdateOutcome::WrongDevice: return {kFileRefused, "file-for-another-device", message};
-    case UpdateOutcome::NoAdapter: return {kNoAdapter, "no-adapter", message};
-    case UpdateOutcome::UnsupportedDevice: return {kUnsupportedDevice, "unsupported-device", message};
-    case UpdateOutcome::TransferFailed: return {kTransferFailed, "transfer-failed", message};
-    case UpdateOutcome::Interrupted:
-        if (!transferBegan)
-            return {kInterrupted, "interrupted", "Interrupted before the transfer began; nothing was sent to the controller."};
-        return {kInterrupted, "interrupted", message};
-    }
-    return {kSystemError, "system-error", message};
+    const ExitStatus status = outcome == UpdateOutcome::Completed           ? kSuccess
+                              : outcome == UpdateOutcome::NoAdapter         ? kNoAdapter
+                              : outcome == UpdateOutcome::UnsupportedDevice ? kUnsupportedDevice
+                              : outcome == UpdateOutcome::TransferFailed    ? kTransferFailed
+                              : outcome == UpdateOutcome::Interrupted       ? kInterrupted
+                                                                            : kFileRefused;
+    if (outcome == UpdateOutcome::Interrupted && !transferBegan)
+        return {status, "interrupted", "Interrupted before the transfer began; nothing was sent to the controller."};
+    return {status, zenvar::outcomeWord(outcome), zenvar::outcomeMessage(outcome)};
 }
 
 // The record's path, when there is one to show.
