@@ -14,10 +14,13 @@ void TfUpdate::btVersionClick(tk::Control*)
     lbPrompt.setColor(tk::clBtnFace);
     zenvar::OnScopeExit enable([this] { EnableControls(); });
     lbPrompt.setText("");
-    if (ConnectAdapter(destination()))
+    if (ConnectAdapter(destination())) {
         lbPrompt.setText(ControllerVersion());
-    else
-        application().ShowErrorBox(zenvar::kCannotConnect);
+        recordOutcome_ = "version";
+    } else {
+        recordOutcome_ = "no-adapter";
+        showError(zenvar::kCannotConnect);
+    }
 }
 
 void TfUpdate::btPGMLoadClick(tk::Control*)
@@ -32,6 +35,7 @@ void TfUpdate::btPGMLoadClick(tk::Control*)
     });
 
     const UpdateOutcome outcome = Update(ePGMFileName.text(), destination());
+    recordOutcome_ = zenvar::outcomeWord(outcome);
     switch (outcome) {
     case UpdateOutcome::Completed:
         lbPrompt.setText(zenvar::kUpdateComplete);
@@ -41,12 +45,12 @@ void TfUpdate::btPGMLoadClick(tk::Control*)
         // Red under the box only when the line tells how far the transfer came.
         if (!lbPrompt.text().empty())
             lbPrompt.setColor(tk::clRed);
-        application().ShowErrorBox(zenvar::kUpdateFailed);
+        showError(zenvar::kUpdateFailed);
         lbPrompt.setColor(tk::clBtnFace);
         lbPrompt.setText("");
         break;
     default:
-        application().ShowErrorBox(zenvar::outcomeMessage(outcome));
+        showError(zenvar::outcomeMessage(outcome));
         break;
     }
 }

@@ -1,6 +1,8 @@
 #include "app/LoaderCommandLine.h"
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "record/OperationRecorder.h"
+#include "record/RecordFolder.h"
 #include "toolkit/Application.h"
 #include "toolkit/qt/QtPlatform.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char* argv[])
     if (auto status = loader::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
         return *status;
     QApplication qtApplication(argc, argv);
+    // Every operation leaves a record for support, through the link the window is given.
+    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder());
     // Made once the application exists, but declared before the platform, so that it
     // outlives the widgets that point at it.
     std::unique_ptr<TfUpdate> fUpdate;
@@ -27,7 +31,7 @@ int main(int argc, char* argv[])
     tk::Application Application(platform,
                                 QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
 
-    fUpdate = std::make_unique<TfUpdate>(Application, AdapterPort);
+    fUpdate = std::make_unique<TfUpdate>(Application, recorder.link(), zenvar::sleepFor, &recorder);
     platform.windowFor(*fUpdate);
     Application.Run(*fUpdate);
     return 0;

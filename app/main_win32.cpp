@@ -3,6 +3,8 @@
 
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "record/OperationRecorder.h"
+#include "record/RecordFolder.h"
 #include "toolkit/Application.h"
 #include "toolkit/win32/Win32Platform.h"
 
@@ -16,6 +18,8 @@ zenvar::TCOMPort AdapterPort;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // Every operation leaves a record for support, through the link the window is given.
+    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder());
     // Made once the application exists, but declared before the platform, so that it
     // outlives the windows that point at it.
     std::unique_ptr<TfUpdate> fUpdate;
@@ -23,7 +27,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // The default error box is captioned with the executable's name without extension.
     tk::Application Application(platform, tk::Win32Platform::programName());
 
-    fUpdate = std::make_unique<TfUpdate>(Application, AdapterPort);
+    fUpdate = std::make_unique<TfUpdate>(Application, recorder.link(), zenvar::sleepFor, &recorder);
     platform.windowFor(*fUpdate);
     Application.Run(*fUpdate);
     return 0;

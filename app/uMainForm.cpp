@@ -10,7 +10,8 @@ const tk::FontDescription kStatusFont{"MS Sans Serif", 13};
 const tk::FontDescription kTitleFont{"MS Sans Serif", 21};
 }  // namespace
 
-TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause)
+TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause,
+                   record::OperationRecorder* recorder)
     : tk::Form(application, "ZenvarWiFi Firmware Loader", 510, 261, kWindowFont),
       zenvar::AdapterSession(link, *this, std::move(pause)),
       lbPrompt(application, "lbPrompt", {8, 160, 494, 35}, kStatusFont),
@@ -24,7 +25,8 @@ TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenv
       PGMOpenDialog(application, "PGMOpenDialog", "ZenvarWiFi Firmware File[*.ZNVF]|*.ZNVF", "ZNVF"),
       Label3("Label3", {32, 119, 56, 13}, "IP Address:"),
       eIPAddress("eIPAddress", {98, 116, 291, 21}, "192.168.4.1", 4),
-      cbBroadcast("cbBroadcast", {395, 118, 100, 17}, "Broadcast", 5)
+      cbBroadcast("cbBroadcast", {395, 118, 100, 17}, "Broadcast", 5),
+      recorder_(recorder)
 {
     for (tk::Control* control : std::initializer_list<tk::Control*>{
              &lbPrompt, &Label1, &Label2, &Label4, &ePGMFileName, &btSelectPGMFile, &btPGMLoad, &btVersion,
@@ -38,13 +40,14 @@ TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenv
     btPGMLoad.setEnabled(false);
     ePGMFileName.OnChange = [this] { ePGMFileNameChange(&ePGMFileName); };
     btSelectPGMFile.OnClick = operation(&TfUpdate::btSelectPGMFileClick, btSelectPGMFile);
-    btPGMLoad.OnClick = operation(&TfUpdate::btPGMLoadClick, btPGMLoad);
-    btVersion.OnClick = operation(&TfUpdate::btVersionClick, btVersion);
+    btPGMLoad.OnClick = operation(&TfUpdate::btPGMLoadClick, btPGMLoad, "update");
+    btVersion.OnClick = operation(&TfUpdate::btVersionClick, btVersion, "version");
 }
 
-std::function<void()> TfUpdate::operation(void (TfUpdate::*handler)(tk::Control*), tk::Control& sender)
+std::function<void()> TfUpdate::operation(void (TfUpdate::*handler)(tk::Control*), tk::Control& sender,
+                                          const char* recordedAs)
 {
-    return [this, handler, &sender] {
+    return [this, handler, &sender, recordedAs] {
         // The operations let pending messages through (at the end of detection, after
         // every block), and the update disables the buttons only after detection: a
         // second click of a double click, or a key pressed twice, would start another
@@ -52,14 +55,63 @@ std::function<void()> TfUpdate::operation(void (TfUpdate::*handler)(tk::Control*
         if (operationRunning_)
             return;
         operationRunning_ = true;
+        if (recordedAs != nullptr)
+            startRecord(recordedAs);
         try {
             (this->*handler)(&sender);
+        } catch (const std::exception& error) {
+            // The toolkit shows the error in a box once it has left the handler.
+            finishRecord(error.what());
+            operationRunning_ = false;
+            throw;
         } catch (...) {
+            finishRecord("an unknown error");
             operationRunning_ = false;
             throw;
         }
+        finishRecord("");
         operationRunning_ = false;
     };
+}
+
+void TfUpdate::showError(const std::string& text)
+{
+    boxText_ = text;
+    statusAtBox_ = lbPrompt.text();
+    application().ShowErrorBox(text);
+}
+
+void TfUpdate::startRecord(const char* operation)
+{
+    if (recorder_ == nullptr)
+        return;
+    record::RecordHeader header;
+    header.operation = operation;
+    header.target = cbBroadcast.checked() ? std::string("broadcast ") + zenvar::kBroadcastHost : eIPAddress.text();
+    if (header.operation == "update")
+        header.imagePath = ePGMFileName.text();
+    recordOutcome_.clear();
+    boxText_.clear();
+    statusAtBox_.clear();
+    recorder_->start(header);
+}
+
+void TfUpdate::finishRecord(const std::string& raisedError)
+{
+    if (recorder_ == nullptr)
+        return;
+    // What the user saw: the box over the status line as it stood then, or the line.
+    record::RecordOutcome outcome;
+    if (!raisedError.empty()) {
+        outcome.outcome = "system-error";
+        outcome.box = raisedError;
+        outcome.statusLine = lbPrompt.text();
+    } else {
+        outcome.outcome = recordOutcome_;
+        outcome.box = boxText_;
+        outcome.statusLine = boxText_.empty() ? lbPrompt.text() : statusAtBox_;
+    }
+    recorder_->finish(outcome);
 }
 
 void TfUpdate::btSelectPGMFileClick(tk::Control*)

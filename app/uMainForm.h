@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/AdapterLink.h"
+#include "record/OperationRecorder.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Form.h"
@@ -20,7 +21,10 @@
 // given; the window hears of their progress as their observer.
 class TfUpdate : public tk::Form, private zenvar::SessionObserver, private zenvar::AdapterSession {
 public:
-    TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause = zenvar::sleepFor);
+    // With a recorder, link is the recorder's link, and every version query and
+    // update leaves a record.
+    TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause = zenvar::sleepFor,
+             record::OperationRecorder* recorder = nullptr);
 
     // Controls, in the order the window declares them.
     tk::StatusLine lbPrompt;
@@ -57,8 +61,18 @@ private:
     void checksumWrong() override;
 
     // The click handler of a button that starts an operation, run only while no other
-    // operation runs.
-    std::function<void()> operation(void (TfUpdate::*handler)(tk::Control*), tk::Control& sender);
+    // operation runs; recordedAs names the operation in its record (none when null).
+    std::function<void()> operation(void (TfUpdate::*handler)(tk::Control*), tk::Control& sender,
+                                    const char* recordedAs = nullptr);
     bool operationRunning_ = false;
     bool inputsLocked_ = false;
+
+    // The error box, remembered with the status line under it for the record.
+    void showError(const std::string& text);
+    void startRecord(const char* operation);
+    void finishRecord(const std::string& raisedError);
+    record::OperationRecorder* recorder_;
+    std::string recordOutcome_;  // the word the record ends with
+    std::string boxText_;
+    std::string statusAtBox_;
 };

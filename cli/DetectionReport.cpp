@@ -39,12 +39,26 @@ std::string socketErrorCause(const net::SocketError& error, const std::string& h
 
 }  // namespace
 
-std::string detectionReport(const zenvar::SessionReport& found, const std::vector<TracingLink::Exchange>& exchanges,
+std::string likelyCauses(const FlashOptions& options, const net::SocketError* error)
+{
+    if (error != nullptr && !socketErrorCause(*error, options.host).empty())
+        return socketErrorCause(*error, options.host) + "\n";
+    std::string text = "The usual causes:\n"
+                       "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
+                       "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
+                       "    allow them for this program.\n";
+    if (options.broadcast)
+        return text + "  - No adapter is on the network this computer sends its broadcasts to.\n";
+    return text + "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
+                  "    one. --broadcast reaches an adapter whose address is not known.\n";
+}
+
+std::string detectionReport(const zenvar::SessionReport& found, const std::vector<record::TracingLink::Exchange>& exchanges,
                             const FlashOptions& options, const net::SocketError* error)
 {
     std::ostringstream text;
     if (found.adapterFound) {
-        const TracingLink::Exchange& answer = exchanges.back();
+        const record::TracingLink::Exchange& answer = exchanges.back();
         text << "Adapter found: " << answer.sender.toString() << " answered"
              << (options.broadcast ? " the broadcast" : "") << ".\n";
         text << "  controller:      "
@@ -65,11 +79,11 @@ std::string detectionReport(const zenvar::SessionReport& found, const std::vecto
         text << "Tried " << (options.broadcast ? "the broadcast address " : "") << options.host
              << ", UDP port 11880.\n";
         if (error != nullptr)
-            text << "The system reported: " << oneLine(error->what()) << "\n";
+            text << "The system reported: " << record::oneLine(error->what()) << "\n";
     }
     if (!exchanges.empty())
         text << "  exchanges:\n";
-    for (const TracingLink::Exchange& exchange : exchanges) {
+    for (const record::TracingLink::Exchange& exchange : exchanges) {
         char time[32];
         std::snprintf(time, sizeof time, "%.2f ms", double(exchange.roundTrip.count()) / 1000);
         std::string command = quoted(exchange.command);
@@ -83,19 +97,7 @@ std::string detectionReport(const zenvar::SessionReport& found, const std::vecto
             text << "no answer within " << exchange.timeout << " ms\n";
     }
     if (!found.adapterFound) {
-        if (error != nullptr && !socketErrorCause(*error, options.host).empty()) {
-            text << socketErrorCause(*error, options.host) << "\n";
-            return text.str();
-        }
-        text << "The usual causes:\n"
-                "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
-                "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
-                "    allow them for this program.\n";
-        if (options.broadcast)
-            text << "  - No adapter is on the network this computer sends its broadcasts to.\n";
-        else
-            text << "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
-                    "    one. --broadcast reaches an adapter whose address is not known.\n";
+        text << likelyCauses(options, error);
     }
     return text.str();
 }

@@ -81,6 +81,8 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         "FILE"));
     app.add_flag("--json", options.json);
     app.add_flag("-q,--quiet", options.quiet);
+    bool noRecord = false;
+    app.add_flag("--no-record", noRecord);
     app.add_option("words", words);
 
     // CLI11 takes arguments last first.
@@ -107,12 +109,15 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         reject("--host and --broadcast exclude each other: the commands go either to one address or to all");
     if (options.broadcast)
         options.host = zenvar::kBroadcastHost;
+    options.record = !noRecord;
 
     if (words.empty())
-        reject("a command is missing: version, update FILE or detect");
+        reject("a command is missing: version, update FILE, detect or records");
     const std::string& command = words.front();
-    if (command == "version" || command == "detect") {
-        options.command = command == "version" ? Command::Version : Command::Detect;
+    if (command == "version" || command == "detect" || command == "records") {
+        options.command = command == "version" ? Command::Version
+                          : command == "detect" ? Command::Detect
+                                                : Command::Records;
         if (words.size() > 1)
             reject(command + " takes no argument, but got '" + words[1] + "'");
     } else if (command == "update") {
@@ -123,7 +128,7 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
             reject("update takes one file, but got '" + words[2] + "' as well");
         options.imagePath = words[1];
     } else {
-        reject("unknown command '" + command + "': use version, update FILE or detect");
+        reject("unknown command '" + command + "': use version, update FILE, detect or records");
     }
     return options;
 }
@@ -134,6 +139,7 @@ std::string helpText()
            "Usage: zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] [--quiet] version\n"
            "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] [--quiet] update FILE.ZNVF\n"
            "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] detect\n"
+           "  or:  zenvar-flash [--json] records\n"
            "  or:  zenvar-flash --help | --version\n"
            "Reads the firmware version of the motor controller behind a Zenvar WiFi adapter,\n"
            "or programs new firmware into it, over UDP port 11880.\n"
@@ -145,6 +151,7 @@ std::string helpText()
            "                     program it block by block, each block confirmed by checksum\n"
            "  detect             find the adapter and tell what answered, how and how fast;\n"
            "                     when nothing answers, what was tried and the usual causes\n"
+           "  records            list the records of the recent operations, newest last\n"
            "\n"
            "Options:\n"
            "  --host ADDRESS     the adapter's IPv4 address or host name (default 192.168.4.1)\n"
@@ -153,12 +160,20 @@ std::string helpText()
            "                     happens (- for standard error)\n"
            "  --json             print one JSON object with the result at the end\n"
            "  -q, --quiet        no progress and no messages on the way; errors still show\n"
+           "  --no-record        keep no record of this operation\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the program's version and exit\n"
            "\n"
            "Ctrl+C during a transfer finishes the block on its way, tells the controller to\n"
            "abort and stops; the controller then needs its power cycled. Before the transfer\n"
            "it just stops.\n"
+           "\n"
+           "Every version, update and detect leaves a record for support: the program and\n"
+           "system, the target, the image's path, size and SHA-256, every datagram with its\n"
+           "time, and the outcome as shown. Records are text files in\n"
+           "$XDG_STATE_HOME/zenvar-loader (~/.local/state/zenvar-loader when unset;\n"
+           "%LOCALAPPDATA%\\zenvar-loader on Windows); the newest 100 are kept. When an\n"
+           "operation fails, its record's path is shown.\n"
            "\n"
            "Exit status:\n";
     for (const ExitStatusMeaning& row : kExitStatusTable) {

@@ -6,7 +6,7 @@
 
 namespace flash {
 
-enum class Command { Version, Update, Detect, Help, ShowVersion };
+enum class Command { Version, Update, Detect, Records, Help, ShowVersion };
 
 struct FlashOptions {
     Command command = Command::Help;
@@ -15,6 +15,7 @@ struct FlashOptions {
     std::string tracePath;             // empty: no trace; "-": standard error
     bool json = false;
     bool quiet = false;
+    bool record = true;                // keep a record of the operation for support
     std::string imagePath;             // update only
 };
 

@@ -4,13 +4,17 @@
 #include "ExitStatus.h"
 #include "JsonLine.h"
 #include "ProgressReport.h"
-#include "TracingLink.h"
 #include "net/SocketError.h"
+#include "record/PathText.h"
+#include "record/RecordingObserver.h"
+#include "record/TracingLink.h"
 #include "update/AdapterSession.h"
 #include "update/DeviceType.h"
+#include "update/ImageFile.h"
 #include "update/Messages.h"
 
 #include <chrono>
+#include <optional>
 
 namespace flash {
 namespace {
@@ -22,6 +26,7 @@ struct Ending {
     ExitStatus status = kSuccess;
     std::string outcome;  // a word for scripts, as the JSON gives it
     std::string message;  // what the user is told
+    std::string detail{};  // and then, on lines of its own: which file and why, what an error means
 };
 
 // Socket errors separate their two lines with CR LF; a terminal wants LF alone.
@@ -44,21 +49,34 @@ const char* commandName(Command command)
 
 Ending updateEnding(UpdateOutcome outcome, bool transferBegan)
 {
-    const std::string message = zenvar::outcomeMessage(outcome);
-    switch (outcome) {
-    case UpdateOutcome::Completed: return {kSuccess, "completed", message};
-    case UpdateOutcome::FileOpenError: return {kFileRefused, "file-open-error", message};
-    case UpdateOutcome::WrongFileSize: return {kFileRefused, "wrong-file-size", message};
-    case UpdateOutcome::WrongDevice: return {kFileRefused, "file-for-another-device", message};
-    case UpdateOutcome::NoAdapter: return {kNoAdapter, "no-adapter", message};
-    case UpdateOutcome::UnsupportedDevice: return {kUnsupportedDevice, "unsupported-device", message};
-    case UpdateOutcome::TransferFailed: return {kTransferFailed, "transfer-failed", message};
-    case UpdateOutcome::Interrupted:
-        if (!transferBegan)
-            return {kInterrupted, "interrupted", "Interrupted before the transfer began; nothing was sent to the controller."};
-        return {kInterrupted, "interrupted", message};
-    }
-    return {kSystemError, "system-error", message};
+    const ExitStatus status = outcome == UpdateOutcome::Completed           ? kSuccess
+                              : outcome == UpdateOutcome::NoAdapter         ? kNoAdapter
+                              : outcome == UpdateOutcome::UnsupportedDevice ? kUnsupportedDevice
+                              : outcome == UpdateOutcome::TransferFailed    ? kTransferFailed
+                              : outcome == UpdateOutcome::Interrupted       ? kInterrupted
+                                                                            : kFileRefused;
+    if (outcome == UpdateOutcome::Interrupted && !transferBegan)
+        return {status, "interrupted", "Interrupted before the transfer began; nothing was sent to the controller."};
+    return {status, zenvar::outcomeWord(outcome), zenvar::outcomeMessage(outcome)};
+}
+
+// The record's path, when there is one to show.
+std::string keptRecord(const record::OperationRecord* kept)
+{
+    return kept != nullptr && kept->good() ? record::pathText(kept->path()) : "";
+}
+
+void finishRecord(record::OperationRecord* kept, const Ending& ending, const std::string& output)
+{
+    if (kept == nullptr)
+        return;
+    record::RecordOutcome outcome;
+    outcome.outcome = ending.outcome;
+    if (ending.status != kSuccess)
+        outcome.message = ending.detail.empty() ? ending.message : ending.message + "\n" + ending.detail;
+    outcome.output = output;
+    outcome.exitStatus = int(ending.status);
+    kept->finish(outcome);
 }
 
 }  // namespace
@@ -68,9 +86,13 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    TracingLink traced(link, streams.trace);
+    record::TracingLink traced(link, streams.trace, streams.record);
     ProgressReport progress(streams.messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
-    zenvar::AdapterSession session(traced, progress, controls.pause);
+    std::optional<record::RecordingObserver> recorded;
+    if (streams.record != nullptr)
+        recorded.emplace(progress, *streams.record);
+    zenvar::AdapterSession session(traced, recorded ? static_cast<zenvar::SessionObserver&>(*recorded) : progress,
+                                   controls.pause);
 
     Ending ending;
     std::string result;  // what goes to standard output without --json
@@ -98,6 +120,9 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
         case Command::Update: {
             const UpdateOutcome outcome = session.Update(options.imagePath, options.host);
             ending = updateEnding(outcome, session.Report().transferBegan);
+            // The window's text first, then which file and why.
+            if (const std::string problem = session.Report().imageProblem; !problem.empty())
+                ending.detail = options.imagePath + ": " + problem + ".";
             if (outcome == UpdateOutcome::Completed)
                 result = ending.message + "\n";
             break;
@@ -107,6 +132,13 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
         }
     } catch (const zenvar::ConversionError& error) {
         ending = {kUnsupportedDevice, "unreadable-device-type", error.what()};
+    } catch (const net::SocketError& error) {
+        // What the number means, in the words detect uses.
+        std::string causes = likelyCauses(options, &error);
+        causes.pop_back();
+        ending = {kSystemError, "system-error", withLineFeeds(error.what()), causes};
+    } catch (const zenvar::ImageFileError& error) {
+        ending = {kSystemError, "system-error", error.what(), "The firmware file: " + options.imagePath};
     } catch (const std::exception& error) {
         ending = {kSystemError, "system-error", withLineFeeds(error.what())};
     }
@@ -114,8 +146,14 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
 
     if (ending.status != kSuccess && !ending.message.empty())
         streams.messages << ending.message << std::endl;
+    if (ending.status != kSuccess && !ending.detail.empty())
+        streams.messages << ending.detail << std::endl;
+    const std::string recordPath = keptRecord(streams.record);
+    if (ending.status != kSuccess && !recordPath.empty())
+        streams.messages << "The record of this operation, for support: " << recordPath << std::endl;
     if (!options.json) {
         streams.out << result << std::flush;
+        finishRecord(streams.record, ending, result);
         return ending.status;
     }
 
@@ -125,6 +163,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     json["outcome"] = ending.outcome;
     json["exitStatus"] = int(ending.status);
     json["message"] = ending.message;
+    if (!ending.detail.empty())
+        json["detail"] = ending.detail;
     json["host"] = options.host;
     if (found.adapterFound) {
         json["state"] = found.bootloader ? "bootloader" : "firmware";
@@ -140,7 +180,10 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
         json["blocks"] = found.blocks;
     }
     json["durationMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    streams.out << jsonLine(json) << std::endl;
+    json["record"] = recordPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(recordPath);
+    const std::string line = jsonLine(json);
+    streams.out << line << std::endl;
+    finishRecord(streams.record, ending, line + "\n");
     return ending.status;
 }
 

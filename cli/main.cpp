@@ -4,9 +4,12 @@
 #include "FlashCommandLine.h"
 #include "FlashRun.h"
 #include "Interrupt.h"
+#include "RunRecord.h"
 #include "Terminal.h"
 #include "link/ComPort.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -30,6 +33,10 @@ int main(int argc, char** argv)
         std::cout << flash::versionLine();
         return flash::kSuccess;
     }
+    if (options.command == flash::Command::Records) {
+        flash::listRecords(options, std::cout);
+        return flash::kSuccess;
+    }
 
     std::ofstream traceFile;
     std::ostream* trace = nullptr;
@@ -38,13 +45,18 @@ int main(int argc, char** argv)
     } else if (!options.tracePath.empty()) {
         traceFile.open(options.tracePath, std::ios::trunc);
         if (!traceFile) {
-            std::cerr << "zenvar-flash: cannot write the trace to '" << options.tracePath << "'\n";
+            std::cerr << "zenvar-flash: cannot write the trace to '" << options.tracePath << "': " << std::strerror(errno)
+                      << "\n";
             return flash::kSystemError;
         }
         trace = &traceFile;
     }
 
+    // A record that cannot be kept never stops the operation; it is said once.
+    const auto record = flash::startRecord(options, "", [](const std::string& text) {
+        std::cerr << "zenvar-flash: warning: " << text << "\n";
+    });
     zenvar::TCOMPort link;
-    const flash::Streams streams{std::cout, std::cerr, flash::standardErrorIsTerminal(), trace};
+    const flash::Streams streams{std::cout, std::cerr, flash::standardErrorIsTerminal(), trace, record.get()};
     return flash::runCommand(options, link, streams);
 }

@@ -26,6 +26,7 @@ struct SessionReport {
     bool transferBegan = false;     // the update-mode command went out: the controller may change
     int blocksConfirmed = 0;        // of the controller programmed last
     int blocks = 0;                 // in its region; 0 until a block was confirmed
+    std::string imageProblem;       // why the update refused its image file, in plain words
 };
 
 // The adapter protocol: detection, the version query and the update with its block
@@ -91,6 +92,7 @@ private:
     bool adapterFound_ = false;
     bool transferBegan_ = false;
     TransferProgress lastProgress_;
+    std::string imageProblem_;
 };
 
 }  // namespace zenvar

@@ -85,6 +85,7 @@ SessionReport AdapterSession::Report() const
     report.transferBegan = transferBegan_;
     report.blocksConfirmed = lastProgress_.blocksSent;
     report.blocks = lastProgress_.blocks;
+    report.imageProblem = imageProblem_;
     return report;
 }
 

@@ -11,9 +11,12 @@ UpdateOutcome AdapterSession::Update(const std::string& ImagePath, const std::st
     adapterFound_ = false;
     transferBegan_ = false;
     lastProgress_ = {};
+    imageProblem_.clear();
     ImageFile file;
-    if (!file.open(ImagePath))
+    if (!file.open(ImagePath)) {
+        imageProblem_ = file.openFailure();
         return UpdateOutcome::FileOpenError;
+    }
     // Detection and the transfer close the link themselves; this covers every other
     // way out, a raised error included.
     OnScopeExit closeLink([this] { link_.Close(); });
@@ -28,11 +31,19 @@ UpdateOutcome AdapterSession::Update(const std::string& ImagePath, const std::st
     observer_.inputsLocked();
 
     // The size is looked at only now, after the adapter has answered.
-    if (file.size() != parameters->ImageSize)
+    if (const std::int64_t size = file.size(); size != parameters->ImageSize) {
+        imageProblem_ = (size < 0 ? std::string("its size cannot be told")
+                                  : "it holds " + std::to_string(size) + " bytes") +
+                        "; an image for this device holds " + std::to_string(parameters->ImageSize);
         return UpdateOutcome::WrongFileSize;
+    }
     file.readFromStart(DataBuffer.data(), parameters->ImageSize);
-    if (DataBuffer[std::size_t(parameters->DeviceTypeOffset)] != deviceType)
+    if (const int imageType = DataBuffer[std::size_t(parameters->DeviceTypeOffset)]; imageType != deviceType) {
+        imageProblem_ = "it is for device type " + std::to_string(imageType) + " (the byte at offset " +
+                        std::to_string(parameters->DeviceTypeOffset) + "); the controller is type " +
+                        std::to_string(deviceType);
         return UpdateOutcome::WrongDevice;
+    }
 
     switch (transfer(*parameters)) {
     case TransferResult::Programmed: return UpdateOutcome::Completed;

@@ -15,8 +15,15 @@ ImageFile::~ImageFile()
 bool ImageFile::open(const std::string& path)
 {
     close();
-    if (path.empty() || path.find('\0') != std::string::npos)
+    openFailure_.clear();
+    if (path.empty()) {
+        openFailure_ = "no file was named";
         return false;
+    }
+    if (path.find('\0') != std::string::npos) {
+        openFailure_ = "the name holds a zero byte, which no file name can";
+        return false;
+    }
     return openExisting(path);
 }
 
@@ -35,9 +42,9 @@ void ImageFile::readFromStart(std::uint8_t* buffer, std::int32_t count) const
         std::string failure;
         const std::int32_t got = readAt(done, buffer + done, count - done, failure);
         if (got < 0)
-            throw std::runtime_error("Read error on the firmware file: " + failure + ".");
+            throw ImageFileError("Read error on the firmware file: " + failure + ".");
         if (got == 0)
-            throw std::runtime_error("Read error: the firmware file ended after " + std::to_string(done) + " of " +
+            throw ImageFileError("Read error: the firmware file ended after " + std::to_string(done) + " of " +
                                      std::to_string(count) + " bytes.");
         done += got;
     }

@@ -1,9 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace zenvar {
+
+// The image file would not give the bytes it was asked for.
+class ImageFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The firmware image file, held open for the length of an update. It is opened as
 // an existing file for reading and writing, like the other programs that share it,
@@ -15,22 +22,24 @@ public:
     ImageFile& operator=(const ImageFile&) = delete;
     ~ImageFile();
 
-    // False when the file is missing, read-only, a folder or otherwise unusable.
-    // path is UTF-8.
+    // False when the file is missing, read-only, a folder or otherwise unusable;
+    // openFailure() then says why, in the system's words. path is UTF-8.
     bool open(const std::string& path);
+    const std::string& openFailure() const { return openFailure_; }
     void close();
 
     // Size in bytes, or -1 when it cannot be told.
     std::int64_t size() const;
 
-    // Reads exactly count bytes from the start of the file into buffer; raises a
-    // std::runtime_error with a readable message when the file cannot give them.
+    // Reads exactly count bytes from the start of the file into buffer; raises an
+    // ImageFileError with a readable message when the file cannot give them.
     void readFromStart(std::uint8_t* buffer, std::int32_t count) const;
 
 private:
     // The calls that differ per system (ImageFilePosix.cpp, ImageFileWin32.cpp); the
     // rest is shared (ImageFile.cpp).
-    // Opens an existing path for reading and writing; false when it cannot.
+    // Opens an existing path for reading and writing; false, with the reason in
+    // openFailure_, when it cannot.
     bool openExisting(const std::string& path);
     void closeHandle();
     // One positioned read of up to count bytes at offset: the bytes read, 0 at the
@@ -40,6 +49,7 @@ private:
     // A file descriptor, or a Windows HANDLE; -1 (INVALID_HANDLE_VALUE as well) when
     // closed.
     std::intptr_t handle_ = -1;
+    std::string openFailure_;
 };
 
 }  // namespace zenvar

@@ -14,7 +14,12 @@ namespace zenvar {
 bool ImageFile::openExisting(const std::string& path)
 {
     handle_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    return handle_ >= 0;
+    if (handle_ < 0) {
+        openFailure_ = std::strerror(errno);
+        handle_ = -1;
+        return false;
+    }
+    return true;
 }
 
 void ImageFile::closeHandle()

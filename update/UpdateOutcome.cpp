@@ -19,4 +19,19 @@ const char* outcomeMessage(UpdateOutcome outcome)
     return "";
 }
 
+const char* outcomeWord(UpdateOutcome outcome)
+{
+    switch (outcome) {
+    case UpdateOutcome::FileOpenError: return "file-open-error";
+    case UpdateOutcome::NoAdapter: return "no-adapter";
+    case UpdateOutcome::UnsupportedDevice: return "unsupported-device";
+    case UpdateOutcome::WrongFileSize: return "wrong-file-size";
+    case UpdateOutcome::WrongDevice: return "file-for-another-device";
+    case UpdateOutcome::TransferFailed: return "transfer-failed";
+    case UpdateOutcome::Interrupted: return "interrupted";
+    case UpdateOutcome::Completed: return "completed";
+    }
+    return "";
+}
+
 }  // namespace zenvar

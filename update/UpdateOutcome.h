@@ -16,5 +16,7 @@ enum class UpdateOutcome {
 
 // The message that tells the user the outcome.
 const char* outcomeMessage(UpdateOutcome outcome);
+// A word for scripts and records: "completed", "transfer-failed", ...
+const char* outcomeWord(UpdateOutcome outcome);
 
 }  // namespace zenvar

@@ -3,15 +3,22 @@
 // of the controller in either state and either bus mode.
 
 #include "FlashRun.h"
-#include "TracingLink.h"
+#include "RunRecord.h"
+#include "net/DatagramText.h"
 #include "net/SocketError.h"
+#include "record/PathText.h"
+#include "record/RecordFolder.h"
+#include "record/TracingLink.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
 #include "update/Messages.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -31,13 +38,13 @@ struct RunResult {
 
 // Runs options against the adapter over a scripted link. stopAt: the request to stop
 // comes at the session's ask with this number (from 1), 0 never.
-RunResult run(FlashOptions options, ScriptedLink& link, int stopAt = 0)
+RunResult run(FlashOptions options, ScriptedLink& link, int stopAt = 0, record::OperationRecord* kept = nullptr)
 {
     RunResult result;
     std::ostringstream out, messages;
     int asks = 0;
     flash::RunControls controls{link.pause(), {[] {}, [&] { return ++asks == stopAt; }}};
-    result.status = flash::runCommand(options, link, {out, messages, false, nullptr}, controls);
+    result.status = flash::runCommand(options, link, {out, messages, false, nullptr, kept}, controls);
     result.out = out.str();
     result.messages = messages.str();
     if (options.json)
@@ -77,7 +84,7 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
     const std::string interruptedBefore = "Interrupted before the transfer began; nothing was sent to the controller.";
     // The system's words for a refused connection, on two lines as a terminal shows them, or on one.
     std::string refused = net::SocketError::fromCode(net::kConnectionRefused).what();
-    const std::string refusedOnOneLine = flash::oneLine(refused);
+    const std::string refusedOnOneLine = record::oneLine(refused);
     refused.erase(refused.find('\r'), 1);
     struct Case {
         const char* name;
@@ -89,18 +96,23 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
         const char* outcome;
         std::string message;  // in the JSON, and on standard error when the run fails
         std::string printed;  // the start of standard output without --json
+        std::string detail;   // after the message, in the JSON's detail; {image} stands for the image's path
     };
+    const std::string refusedCause =
+        "The machine at 127.0.0.1 refused UDP port 11880: something answers there, but not an adapter.";
     const auto fine = [](ScriptedLink&) {};
     const auto anImage = [](FlashRun& t) { return t.image(); };
     const Case cases[] = {
         {"completed", Command::Update, anImage, fine, 0, 0, "completed", zenvar::kUpdateComplete,
          std::string(zenvar::kUpdateComplete) + "\n"},
         {"file cannot be opened", Command::Update, [](FlashRun& t) { return t.folder.file("NONE.ZNVF").string(); },
-         fine, 0, 3, "file-open-error", zenvar::kFileOpenError, ""},
+         fine, 0, 3, "file-open-error", zenvar::kFileOpenError, "", "{image}: No such file or directory."},
         {"wrong size", Command::Update, [](FlashRun& t) { return t.image(65535, 254, 1000); }, fine, 0, 3,
-         "wrong-file-size", zenvar::kNotAFirmwareFile, ""},
+         "wrong-file-size", zenvar::kNotAFirmwareFile, "",
+         "{image}: it holds 1000 bytes; an image for this device holds 65536."},
         {"for another device", Command::Update, [](FlashRun& t) { return t.image(65535, 253); }, fine, 0, 3,
-         "file-for-another-device", zenvar::kFileForAnotherAdapter, ""},
+         "file-for-another-device", zenvar::kFileForAnotherAdapter, "",
+         "{image}: it is for device type 253 (the byte at offset 3068); the controller is type 254."},
         {"no adapter", Command::Update, anImage, adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0,
          4, "no-adapter", zenvar::kCannotConnect, ""},
         {"unsupported device", Command::Update, anImage,
@@ -113,7 +125,7 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
          adapterWith([](sim::SimOptions& o) { o.noReplyAtBlock = 2; }), 0, 6, "transfer-failed",
          zenvar::kUpdateFailed, ""},
         {"socket error", Command::Update, anImage, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1, "system-error",
-         refused, ""},
+         refused, "", refusedCause},
         {"interrupted before the transfer began", Command::Update, anImage, fine, 1, 130, "interrupted",
          interruptedBefore, ""},
         {"interrupted during the transfer", Command::Update, anImage, fine, 3, 130, "interrupted",
@@ -126,7 +138,7 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
          adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", zenvar::kCannotConnect,
          ""},
         {"version, socket error", Command::Version, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
-         "system-error", refused, ""},
+         "system-error", refused, "", refusedCause},
         {"detect found", Command::Detect, nullptr, fine, 0, 0, "found", "", "Adapter found: 127.0.0.1:11880 answered."},
         {"detect, nothing answers", Command::Detect, nullptr,
          adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", "",
@@ -151,15 +163,20 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
 
             const RunResult result = run(options, link, c.stopAt);
 
+            std::string detail = c.detail;
+            if (const auto at = detail.find("{image}"); at != std::string::npos)
+                detail.replace(at, 7, options.imagePath);
             EXPECT_EQ(result.status, c.status);
             const bool failed = c.status != 0 && !c.message.empty();
-            EXPECT_EQ(result.messages, failed ? c.message + "\n" : "");
+            EXPECT_EQ(result.messages, failed ? c.message + "\n" + (detail.empty() ? "" : detail + "\n") : "");
             if (asJson) {
                 EXPECT_EQ(result.result["operation"], operations[int(c.command)]);
                 EXPECT_EQ(result.result["outcome"], c.outcome);
                 EXPECT_EQ(result.result["exitStatus"], c.status);
                 EXPECT_EQ(result.result["message"], c.message);
                 EXPECT_EQ(result.result["host"], "127.0.0.1");
+                EXPECT_EQ(result.result.value("detail", ""), detail);
+                EXPECT_TRUE(result.result["record"].is_null());
             } else {
                 if (c.printed.empty()) {
                     EXPECT_EQ(result.out, "");
@@ -204,7 +221,7 @@ TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
                     expected.insert(expected.end(), {"blocksSent", "blocks"});
                 else
                     expected.push_back("version");
-                expected.push_back("durationMs");
+                expected.insert(expected.end(), {"durationMs", "record"});
                 EXPECT_EQ(members, expected);
                 EXPECT_EQ(result["state"], bootloader ? "bootloader" : "firmware");
                 EXPECT_EQ(result["simpleBusMode"], simpleBus);
@@ -273,6 +290,88 @@ TEST_F(FlashRun, VersionBytesBeyondAsciiBecomeValidUtf8)
         else
             EXPECT_EQ(result.out, "\xC3\xA9\xC3\xBF.00.FE\n");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The record folder of a test: the state folder's variable points into its own folder.
+class RecordedRun : public FlashRun {
+protected:
+    void SetUp() override { setenv("XDG_STATE_HOME", folder.path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
+    std::filesystem::path records() const { return folder.path() / "zenvar-loader"; }
+};
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A failed update leaves one record with the image, every datagram both ways and the
+// outcome as the user saw it, and the run names it; --no-record leaves none.
+TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
+{
+    for (const bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "--json" : "text");
+        std::filesystem::remove_all(records());
+        FlashOptions options;
+        options.command = Command::Update;
+        options.host = "127.0.0.1";
+        options.json = asJson;
+        options.quiet = true;
+        options.imagePath = image(4095);
+        sim::SimOptions adapter;
+        adapter.wrongChecksumAtBlock = 2;
+        ScriptedLink link(adapter);
+        const auto kept = flash::startRecord(options, "", nullptr);
+        ASSERT_TRUE(kept && kept->good());
+
+        const RunResult result = run(options, link, 0, kept.get());
+
+        const auto listed = record::listRecords(records());
+        ASSERT_EQ(listed.size(), 1u);
+        const std::string path = record::pathText(listed[0].path);
+        EXPECT_EQ(listed[0].outcome, "transfer-failed");
+        EXPECT_EQ(result.status, 6);
+        EXPECT_THAT(result.messages, ::testing::EndsWith("The record of this operation, for support: " + path + "\n"));
+        if (asJson)
+            EXPECT_EQ(result.result["record"], path);
+
+        const std::string text = fileText(listed[0].path);
+        EXPECT_THAT(text, ::testing::HasSubstr("\noperation: update\ntarget: 127.0.0.1\nimage: " + options.imagePath + "\n"));
+        EXPECT_THAT(text, ::testing::ContainsRegex("\nimage sha256: [0-9a-f]{64}\n"));
+        // Every datagram the adapter received, in order, and every reply it gave.
+        std::vector<std::string> sent, received;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string stamp, direction, peer, length;
+            fields >> stamp >> direction >> peer >> length;
+            std::string bytes;
+            std::getline(fields, bytes);
+            if (direction == ">")
+                sent.push_back(bytes.empty() ? "" : bytes.substr(1));
+            if (direction == "<")
+                received.push_back(bytes.empty() ? "" : bytes.substr(1));
+        }
+        std::vector<std::string> written;
+        for (const std::string& datagram : link.written)
+            written.push_back(net::datagramText(datagram));
+        EXPECT_EQ(sent, written);
+        EXPECT_FALSE(received.empty());
+        EXPECT_THAT(text, ::testing::HasSubstr("\noutcome: transfer-failed\nmessage: " +
+                                               std::string(zenvar::kUpdateFailed) + "\n"));
+        EXPECT_THAT(text, ::testing::EndsWith("exit status: 6\n"));
+    }
+
+    FlashOptions options;
+    options.command = Command::Version;
+    options.record = false;
+    EXPECT_EQ(flash::startRecord(options, "", nullptr), nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // must match what the adapter received, and Ctrl+C must stop it cleanly.
 
 #include "PrivateNetworkTest.h"
+#include "record/RecordFolder.h"
+#include "record/Sha256.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -268,6 +271,28 @@ TEST_F(FlashInterrupted, DuringTheTransferAbortsAfterTheBlockOnItsWay)
     EXPECT_EQ(commands, detectionCommands(false) + abortedTransferCommands(blocks));
 }
 
+// A run killed outright keeps its record up to the moment: every datagram the
+// adapter received, but perhaps the last, which may have left before its line.
+TEST_F(FlashInterrupted, AKilledRunLeavesItsRecordUpToThen)
+{
+    ASSERT_NO_FATAL_FAILURE(startAdapter({"--delay", "40"}));
+    Child program(network->inPcSide({ZENVAR_FLASH_PATH, "--host", kAdapterAddress, "update", imagePath().string()}),
+                  {folder.file("flash.out"), {}, -1});
+    ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 30s)) << adapter->logText();
+    ::kill(program.pid(), SIGKILL);
+    ASSERT_TRUE(program.wait(30s));
+    const std::vector<std::string> commands = adapterCommands();
+
+    const auto records = record::listRecords(recordFolder());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].outcome, "unfinished");
+    const std::vector<std::string> recorded = sentInTrace(readText(records[0].path)).commands;
+    ASSERT_LE(recorded.size(), commands.size());
+    EXPECT_GE(recorded.size() + 1, commands.size());
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), commands.begin()));
+    EXPECT_GE(recorded.size(), detectionCommands(false).size() + 6);
+}
+
 TEST_F(FlashInterrupted, BeforeTheTransferJustStops)
 {
     // A silent adapter keeps detection waiting for its answers.
@@ -276,6 +301,76 @@ TEST_F(FlashInterrupted, BeforeTheTransferJustStops)
     const std::vector<std::string> commands = adapterCommands();
     EXPECT_LE(commands.size(), 3u) << adapter->logText();
     EXPECT_EQ(std::find(commands.begin(), commands.end(), "AT+MCUFIRMWARE=\r\n"), commands.end());
+}
+
+// Every run leaves a record: the image, the datagrams as the adapter received them,
+// and the outcome as the user saw it.
+TEST_F(FlashInPrivateNetwork, AFailedUpdateLeavesOneRecordThatTheOutputNames)
+{
+    AtTheAdapter left;
+    const RunResult result =
+        flash({"--wrong-checksum-at-block", "3"}, {"--host", kAdapterAddress, "-q", "update", imagePath().string()}, left);
+    EXPECT_EQ(result.exitCode, 6) << result.output;
+
+    const auto records = record::listRecords(recordFolder());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_THAT(result.output, ::testing::HasSubstr("The record of this operation, for support: " +
+                                                    records[0].path.string() + "\n"));
+    const std::string text = readText(records[0].path);
+    EXPECT_THAT(text, ::testing::HasSubstr("\ntarget: 192.168.4.1\nimage: " + imagePath().string() +
+                                           "\nimage size: 65536 bytes\nimage sha256: " + record::sha256Hex(image) + "\n"));
+    EXPECT_EQ(sentInTrace(text).commands, left.commands);
+    EXPECT_THAT(text, ::testing::HasSubstr("\noutcome: transfer-failed\nmessage: "
+                                           "Firmware update failed. Cycle power to adapter and try again!\n"
+                                           "exit status: 6\n"));
+}
+
+TEST_F(FlashInPrivateNetwork, TheWindowLeavesARecordOfWhatItShowed)
+{
+    const AtTheAdapter left = window({"--wrong-checksum-at-block", "3"}, kUpdateSteps);
+    const auto records = record::listRecords(recordFolder());
+    ASSERT_EQ(records.size(), 1u);
+    const std::string text = readText(records[0].path);
+    EXPECT_THAT(text, ::testing::HasSubstr("\nprogram: zenvar-loader "));
+    EXPECT_THAT(text, ::testing::HasSubstr("\nimage sha256: " + record::sha256Hex(image) + "\n"));
+    EXPECT_EQ(sentInTrace(text).commands, left.commands);
+    EXPECT_THAT(text, ::testing::HasSubstr("\noutcome: transfer-failed\nstatus line: Checksum error.\n"
+                                           "box: Firmware update failed. Cycle power to adapter and try again!\n"));
+}
+
+// A record that cannot be written changes nothing about the operation but one warning.
+TEST_F(FlashInPrivateNetwork, AnUnwritableRecordFolderChangesNothingButAWarning)
+{
+    writeBytes(folder.file("a-file"), {1});
+    const std::filesystem::path readOnly = folder.file("read-only");
+    std::filesystem::create_directories(readOnly / "zenvar-loader");
+    const std::string flashCommand = std::string(ZENVAR_FLASH_PATH) + " --host " + kAdapterAddress + " -q update " +
+                                     imagePath().string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {"a file where the folder should be",
+         {"env", "XDG_STATE_HOME=" + folder.file("a-file").string(), ZENVAR_FLASH_PATH, "--host", kAdapterAddress, "-q",
+          "update", imagePath().string()}},
+        {"a read-only folder",
+         {"unshare", "-m", "sh", "-c",
+          "mount --bind -o ro " + readOnly.string() + " " + readOnly.string() + " && XDG_STATE_HOME=" +
+              readOnly.string() + " exec " + flashCommand}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdapterProcess adapter(*network, {}, folder.path());
+        const RunResult result = run(network->inPcSide(c.command), 60s);
+        adapter.stop();
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.find("zenvar-flash: warning: cannot keep a record of this operation: "), 0u)
+            << result.output;
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
+        EXPECT_THAT(result.output, ::testing::EndsWith("Update Complete. Turn off power.\n"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(readOnly / "zenvar-loader"));
 }
 
 }  // namespace

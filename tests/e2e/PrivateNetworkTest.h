@@ -8,6 +8,8 @@
 
 #include <sys/wait.h>
 
+#include <cstdlib>
+
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -38,7 +40,12 @@ protected:
             FAIL() << error.what();
         }
         writeBytes(imagePath(), image);
+        // The programs keep their records in the test's own folder.
+        setenv("XDG_STATE_HOME", stateFolder().c_str(), 1);
     }
+
+    std::filesystem::path stateFolder() const { return folder.file("state"); }
+    std::filesystem::path recordFolder() const { return stateFolder() / "zenvar-loader"; }
 
     std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
 

@@ -21,6 +21,8 @@
 
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "record/OperationRecorder.h"
+#include "record/RecordFolder.h"
 #include "toolkit/Application.h"
 #include "toolkit/qt/QtPlatform.h"
 #include "toolkit/qt/QtWidgets.h"
@@ -263,14 +265,15 @@ int main(int argc, char* argv[])
     }
     const std::vector<std::string> steps(argv + 1, argv + argc);
 
-    // As the program starts: the link with its defaults, then the application, then
-    // the window, which outlives the platform's widgets.
+    // As the program starts: the link with its defaults, then the application, the
+    // records, then the window, which outlives the platform's widgets.
     zenvar::TCOMPort AdapterPort;
     QApplication qtApplication(argc, argv);
+    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder());
     std::unique_ptr<TfUpdate> fUpdate;
     tk::QtPlatform platform;
     tk::Application Application(platform, "zenvar-loader");
-    fUpdate = std::make_unique<TfUpdate>(Application, AdapterPort);
+    fUpdate = std::make_unique<TfUpdate>(Application, recorder.link(), zenvar::sleepFor, &recorder);
     QWidget* window = platform.windowFor(*fUpdate);
 
     User user(*fUpdate, window);

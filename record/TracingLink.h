@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OperationRecord.h"
 #include "link/AdapterLink.h"
 #include "net/UdpSocket.h"
 
@@ -9,11 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace flash {
+namespace record {
 
-// A link, with a record of what crosses it. Every datagram sent and received
-// goes to the trace the moment it crosses, one flushed line each, so that the trace
-// of a run that hangs or is killed is still whole up to that moment:
+// A link that tells what crosses it. Every datagram sent and received goes to the
+// trace and to the operation's record the moment it crosses, one flushed line each,
+// so that both are whole up to the moment a run hangs or is killed:
 //   <seconds since start> > <peer> <length> <bytes>       sent
 //   <seconds since start> < <peer> <length> <bytes>       received
 //   <seconds since start> - <peer> no reply within <ms> ms
@@ -22,8 +23,12 @@ namespace flash {
 // and the read that follows it) is also kept with its round-trip time.
 class TracingLink : public zenvar::AdapterLink {
 public:
-    // trace may be null: then only the exchanges are kept.
-    TracingLink(zenvar::AdapterLink& link, std::ostream* trace);
+    // trace and record may be null: then only the exchanges are kept.
+    TracingLink(zenvar::AdapterLink& link, std::ostream* trace, OperationRecord* record = nullptr);
+
+    // A new operation over the same link (the window's next click): its lines go to
+    // record (none when null), timed from now, and the exchanges start afresh.
+    void startOperation(OperationRecord* record);
 
     struct Exchange {
         std::string command;
@@ -49,13 +54,15 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    // Both only with a trace: formatting every block would cost the update time.
+    // Both only with a trace or a record: formatting every block costs time.
+    bool tracing() const { return trace_ != nullptr || record_ != nullptr; }
     void traceReply(std::uint32_t received);
     void traceLine(const std::string& text);
 
     zenvar::AdapterLink& link_;
     std::ostream* trace_;
-    const Clock::time_point start_ = Clock::now();
+    OperationRecord* record_;
+    Clock::time_point start_ = Clock::now();
     std::vector<Exchange> exchanges_;
     Clock::time_point lastWrite_;
 };
@@ -63,4 +70,4 @@ private:
 // A socket error's text on one line: "Socket Error # 111: Connection refused."
 std::string oneLine(std::string text);
 
-}  // namespace flash
+}  // namespace record

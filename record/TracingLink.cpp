@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace flash {
+namespace record {
 
 std::string oneLine(std::string text)
 {
@@ -13,7 +13,17 @@ std::string oneLine(std::string text)
     return text;
 }
 
-TracingLink::TracingLink(zenvar::AdapterLink& link, std::ostream* trace) : link_(link), trace_(trace) {}
+TracingLink::TracingLink(zenvar::AdapterLink& link, std::ostream* trace, OperationRecord* record)
+    : link_(link), trace_(trace), record_(record)
+{
+}
+
+void TracingLink::startOperation(OperationRecord* record)
+{
+    record_ = record;
+    start_ = Clock::now();
+    exchanges_.clear();
+}
 
 void TracingLink::SetHost(const std::string& host)
 {
@@ -42,7 +52,7 @@ std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
     Exchange& exchange = exchanges_.emplace_back();
     exchange.command.assign(static_cast<const char*>(Buf), std::size_t(Count > 0 ? Count : 0));
     exchange.timeout = link_.ReadTimeout();
-    if (trace_)
+    if (tracing())
         traceLine("> " + link_.Peer() + " " + std::to_string(exchange.command.size()) + " " +
                   net::datagramText(exchange.command));
     return written;
@@ -61,7 +71,7 @@ std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
         throw;
     }
     const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastWrite_);
-    if (trace_)
+    if (tracing())
         traceReply(received);
     if (!exchanges_.empty()) {
         Exchange& exchange = exchanges_.back();
@@ -96,12 +106,15 @@ void TracingLink::traceReply(std::uint32_t received)
 
 void TracingLink::traceLine(const std::string& text)
 {
-    if (trace_ == nullptr)
+    if (!tracing())
         return;
     char stamp[32];
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     std::snprintf(stamp, sizeof stamp, "%.6f ", seconds);
-    *trace_ << stamp << text << std::endl;  // flushed: a killed run keeps its trace
+    if (trace_ != nullptr)
+        *trace_ << stamp << text << std::endl;  // flushed: a killed run keeps its trace
+    if (record_ != nullptr)
+        record_->line(stamp + text);
 }
 
-}  // namespace flash
+}  // namespace record

@@ -1,0 +1,78 @@
+#include "RunRecord.h"
+
+#include "JsonLine.h"
+#include "record/PathText.h"
+#include "record/RecordFolder.h"
+
+#include <algorithm>
+
+namespace flash {
+namespace {
+
+const char* operationName(Command command)
+{
+    switch (command) {
+    case Command::Version: return "version";
+    case Command::Update: return "update";
+    case Command::Detect: return "detect";
+    default: return "";
+    }
+}
+
+std::string padded(std::string text, std::size_t width)
+{
+    text.resize(std::max(text.size(), width), ' ');
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options, const std::string& interface,
+                                                     record::RecordWarning warning)
+{
+    if (!options.record)
+        return nullptr;
+    record::RecordHeader header;
+    header.program = "zenvar-flash";
+    header.operation = operationName(options.command);
+    header.target = options.broadcast ? "broadcast " + options.host : options.host;
+    header.interface = interface;
+    if (options.command == Command::Update)
+        header.imagePath = options.imagePath;
+    return std::make_unique<record::OperationRecord>(record::defaultRecordFolder(), header, std::move(warning));
+}
+
+void listRecords(const FlashOptions& options, std::ostream& out)
+{
+    const std::filesystem::path folder = record::defaultRecordFolder();
+    const auto records = record::listRecords(folder);
+    if (options.json) {
+        for (const record::RecordSummary& summary : records) {
+            nlohmann::ordered_json json;
+            json["started"] = summary.started;
+            json["operation"] = summary.operation;
+            json["target"] = summary.target;
+            json["outcome"] = summary.outcome;
+            json["path"] = record::pathText(summary.path);
+            out << jsonLine(json) << "\n";
+        }
+        out << std::flush;
+        return;
+    }
+    if (records.empty()) {
+        out << "No records yet in " << record::pathText(folder) << ".\n";
+        return;
+    }
+    std::size_t targetWidth = 6;
+    for (const record::RecordSummary& summary : records)
+        targetWidth = std::max(targetWidth, summary.target.size());
+    out << padded("started", 28) << padded("operation", 10) << padded("target", targetWidth + 2)
+        << padded("outcome", 24) << "record\n";
+    for (const record::RecordSummary& summary : records) {
+        out << padded(summary.started, 28) << padded(summary.operation, 10) << padded(summary.target, targetWidth + 2)
+            << padded(summary.outcome, 24) << record::pathText(summary.path) << "\n";
+    }
+    out << std::flush;
+}
+
+}  // namespace flash

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "FlashCommandLine.h"
+#include "record/OperationRecord.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace flash {
+
+// The record of one run against one target (reached through interface, when one is
+// named) in the user's record folder; null with --no-record. warning hears once
+// that no record can be kept.
+std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options, const std::string& interface,
+                                                     record::RecordWarning warning);
+
+// The records command: the recent records, oldest first, as a table or as JSON lines.
+void listRecords(const FlashOptions& options, std::ostream& out);
+
+}  // namespace flash
