@@ -6,7 +6,7 @@
 
 namespace flash {
 
-enum class Command { Version, Update, Detect, Help, ShowVersion };
+enum class Command { Version, Update, Detect, Scan, Help, ShowVersion };
 
 struct FlashOptions {
     Command command = Command::Help;
@@ -16,6 +16,9 @@ struct FlashOptions {
     bool json = false;
     bool quiet = false;
     std::string imagePath;             // update only
+    // --interface, in the order given: each names one target, the adapter behind
+    // that interface. Empty: one target, through whichever interface the system picks.
+    std::vector<std::string> interfaces;
 };
 
 // The command line is wrong; the text says how, in plain words.

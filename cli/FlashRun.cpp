@@ -3,6 +3,7 @@
 #include "DetectionReport.h"
 #include "ExitStatus.h"
 #include "JsonLine.h"
+#include "ObserverTee.h"
 #include "ProgressReport.h"
 #include "TracingLink.h"
 #include "net/SocketError.h"
@@ -70,7 +71,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     const auto start = Clock::now();
     TracingLink traced(link, streams.trace);
     ProgressReport progress(streams.messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
-    zenvar::AdapterSession session(traced, progress, controls.pause);
+    ObserverTee observers(progress, controls.watcher);
+    zenvar::AdapterSession session(traced, observers, controls.pause);
 
     Ending ending;
     std::string result;  // what goes to standard output without --json
@@ -126,6 +128,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     json["exitStatus"] = int(ending.status);
     json["message"] = ending.message;
     json["host"] = options.host;
+    if (!options.interfaces.empty())
+        json["interface"] = options.interfaces.front();
     if (found.adapterFound) {
         json["state"] = found.bootloader ? "bootloader" : "firmware";
         json["simpleBusMode"] = found.simpleBusMode;
