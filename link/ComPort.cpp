@@ -1,5 +1,6 @@
 #include "link/ComPort.h"
 
+#include "net/NetworkInterface.h"
 #include "net/SocketError.h"
 
 #include <algorithm>
@@ -15,7 +16,8 @@ bool TCOMPort::Open()
 
     auto client = std::make_unique<TUDPClient>();
     const std::uint32_t address = net::resolveIPv4(Host);
-    client->Socket = net::UdpSocket::bound({0, 0});
+    client->Socket = InterfaceName.empty() ? net::UdpSocket::bound({0, 0})
+                                           : net::UdpSocket::boundToInterface(net::findInterface(InterfaceName));
     client->Peer = {address, Port};
     if (address == net::kBroadcastAddress) {
         client->Socket.permitBroadcast();

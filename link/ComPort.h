@@ -29,6 +29,9 @@ public:
     std::string Host = "192.168.4.1";
     std::uint16_t Port = 11880;
     std::uint32_t Timeout = 1000;  // milliseconds, read afresh by every Read
+    // The interface to talk through alone, by its name as the system shows it or its
+    // index; empty: whichever the routing table picks.
+    std::string InterfaceName;
     std::unique_ptr<TUDPClient> UDPClient;
     bool Enabled = false;
 
@@ -36,9 +39,10 @@ public:
     void SetTimeout(std::uint32_t milliseconds) override { Timeout = milliseconds; }
     std::uint32_t ReadTimeout() const override { return Timeout; }
 
-    // Opens afresh on a new socket with the current Host and Port, closing first
-    // when open. Socket failures are raised and leave the link closed; otherwise
-    // the result is true.
+    // Opens afresh on a new socket with the current Host, Port and InterfaceName,
+    // closing first when open. Socket failures are raised and leave the link
+    // closed, and so is net::InterfaceError for an InterfaceName that is unknown or
+    // has no IPv4 address; otherwise the result is true.
     bool Open() override;
     void Close() override;
 
@@ -56,10 +60,14 @@ public:
     // The connected peer while open, Host and Port otherwise.
     std::string Peer() const override;
 
-    // The rest of a serial port's manner; the protocol uses none of them.
+    // Drops the datagram at the head of the input, if one waits; the protocol
+    // purges before its exchanges.
+    void PurgeIn() override;
+    // The rest of a serial port's manner, which the protocol does not use:
+    // InQueCount is the receive buffer size Open records (not what waits), -1 when
+    // closed; OutQueCount is 0 (-1 when closed); PurgeOut does nothing.
     std::int32_t InQueCount() const;
     std::int32_t OutQueCount() const;
-    void PurgeIn() override;
     void PurgeOut();
 
 private:

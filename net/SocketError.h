@@ -33,8 +33,8 @@ extern const int kNetworkDown;        // "Network is down."
 extern const int kNetworkUnreachable; // "Network is unreachable."
 extern const int kHostUnreachable;    // "No route to host."
 
-// The description of a system error number, or an empty text when it has none.
-// Each platform has its own table (SocketErrorsPosix.cpp, SocketErrorsWin32.cpp).
+// The description of a system error number, or an empty text when it has none;
+// the same words on every system.
 std::string describeSocketError(int code);
 
 }  // namespace net

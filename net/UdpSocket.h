@@ -15,6 +15,8 @@ struct Endpoint {
     std::string toString() const;
 };
 
+struct NetworkInterface;
+
 inline constexpr std::uint32_t kBroadcastAddress = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001u;
 
@@ -29,8 +31,8 @@ struct Datagram {
     Endpoint source;
 };
 
-// One IPv4 datagram socket. This class and its platform's source file
-// (UdpSocketPosix.cpp, UdpSocketWin32.cpp) are the only place that calls the
+// One IPv4 datagram socket. The socket layer (this class, SocketError and the
+// per-system calls behind SystemSockets.h) is the only place that calls the
 // operating system's socket API; every failure becomes a SocketError.
 class UdpSocket {
 public:
@@ -44,6 +46,12 @@ public:
     // Makes a socket bound to the given local address and port; port 0 lets the
     // system choose. When no port can be bound the error says so in plain words.
     static UdpSocket bound(const Endpoint& local);
+    // Makes a socket, on a port the system chooses, that sends and receives through
+    // the one interface alone, broadcasts included, whatever the routing table says.
+    // Linux: SO_BINDTODEVICE. Windows: IP_UNICAST_IF and a bind to the interface's
+    // first IPv4 address. A system that refuses raises a SocketError naming the
+    // interface and why.
+    static UdpSocket boundToInterface(const NetworkInterface& networkInterface);
 
     bool isOpen() const;
     Endpoint localEndpoint() const;

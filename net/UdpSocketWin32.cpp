@@ -1,21 +1,20 @@
-// The socket layer on Windows: Winsock 2, with the same behaviour as on Linux.
+// The calls of the socket layer that differ on Windows (Winsock 2), each giving
+// the same behaviour as on Linux.
 
-#include "net/UdpSocket.h"
+#include "net/SystemSockets.h"
 
-#include "net/HostLookup.h"
+#include "net/NetworkInterface.h"
 #include "net/SocketError.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <string>
 
-#include <chrono>
+namespace net::sys {
 
-namespace net {
-namespace {
+static_assert(kHostNotFound == WSAHOST_NOT_FOUND);
 
 // Winsock wants WSAStartup before its first call. The process uses sockets until
 // it ends, so the start is never undone.
-void startWinsock()
+void start()
 {
     static const int failure = [] {
         WSADATA data;
@@ -25,39 +24,21 @@ void startWinsock()
         throw SocketError::fromCode(failure);
 }
 
-SOCKET native(std::intptr_t handle)
+int lastError()
 {
-    return SOCKET(handle);
+    return WSAGetLastError();
 }
 
-sockaddr_in toSockaddr(const Endpoint& endpoint)
+Handle openDatagramSocket()
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(endpoint.address);
-    address.sin_port = htons(endpoint.port);
-    return address;
+    // Not inherited by child processes, like SOCK_CLOEXEC on Linux.
+    const SOCKET handle = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (handle == INVALID_SOCKET)
+        throw SocketError::fromCode(WSAGetLastError());
+    return handle;
 }
 
-Endpoint fromSockaddr(const sockaddr_in& address)
-{
-    return {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
-}
-
-[[noreturn]] void raiseLastError()
-{
-    throw SocketError::fromCode(WSAGetLastError());
-}
-
-void setOption(SOCKET socket, int option)
-{
-    const BOOL on = TRUE;
-    if (::setsockopt(socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&on), sizeof on) == SOCKET_ERROR)
-        raiseLastError();
-}
-
-// select() on the one socket; false when the time-out passed first.
-bool selectReadable(SOCKET socket, long milliseconds)
+bool waitReadableOnce(Handle socket, long milliseconds)
 {
     fd_set readable;
     FD_ZERO(&readable);
@@ -65,130 +46,54 @@ bool selectReadable(SOCKET socket, long milliseconds)
     timeval wait{milliseconds / 1000, (milliseconds % 1000) * 1000};
     const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
     if (ready == SOCKET_ERROR)
-        raiseLastError();
+        throw SocketError::fromCode(WSAGetLastError());
     return ready > 0;
 }
 
-}  // namespace
-
-std::optional<std::uint32_t> lookUpIPv4(const std::string& host)
+// IP_UNICAST_IF sends unicast through the interface whatever the routing table says;
+// for IPv4 it wants the index in network byte order. Bound to the interface's own
+// address, the socket's broadcasts leave through that interface too, and the
+// replies to that address come back to it.
+std::uint32_t tieToInterface(Handle socket, const NetworkInterface& networkInterface)
 {
-    startWinsock();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return std::nullopt;
-    const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-    freeaddrinfo(found);
-    return address;
-}
-
-UdpSocket UdpSocket::bound(const Endpoint& local)
-{
-    startWinsock();
-    // Not inherited by child processes, like SOCK_CLOEXEC on Linux.
-    const SOCKET handle = ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (handle == INVALID_SOCKET)
-        raiseLastError();
-    UdpSocket socket{std::intptr_t(handle)};
-    sockaddr_in address = toSockaddr(local);
-    if (::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+    const DWORD index = htonl(networkInterface.index);
+    if (::setsockopt(socket, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char*>(&index), sizeof index) ==
+        SOCKET_ERROR) {
         const int code = WSAGetLastError();
-        if (code == WSAEADDRINUSE)
-            throw SocketError(code, "Could not bind socket. Address and port are already in use.");
-        throw SocketError::fromCode(code);
+        throw SocketError(code, "Could not bind the socket to interface \"" + networkInterface.name +
+                                    "\": Socket Error # " + std::to_string(code) + " " + describeSocketError(code));
     }
-    return socket;
+    return networkInterface.addresses.empty() ? 0 : networkInterface.addresses.front().address;
 }
 
-Endpoint UdpSocket::localEndpoint() const
+long long receiveFrom(Handle socket, void* buffer, std::size_t capacity, sockaddr_in& source)
 {
-    sockaddr_in address{};
-    int size = sizeof address;
-    if (::getsockname(native(handle_), reinterpret_cast<sockaddr*>(&address), &size) == SOCKET_ERROR)
-        raiseLastError();
-    return fromSockaddr(address);
-}
-
-void UdpSocket::connect(const Endpoint& peer)
-{
-    sockaddr_in address = toSockaddr(peer);
-    if (::connect(native(handle_), reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR)
-        raiseLastError();
-}
-
-void UdpSocket::permitBroadcast()
-{
-    setOption(native(handle_), SO_BROADCAST);
-}
-
-void UdpSocket::send(const void* data, std::size_t size)
-{
-    if (::send(native(handle_), static_cast<const char*>(data), int(size), 0) == SOCKET_ERROR)
-        raiseLastError();
-}
-
-void UdpSocket::sendTo(const void* data, std::size_t size, const Endpoint& peer)
-{
-    sockaddr_in address = toSockaddr(peer);
-    if (::sendto(native(handle_), static_cast<const char*>(data), int(size), 0,
-                 reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR)
-        raiseLastError();
-}
-
-bool UdpSocket::waitReadable(std::uint32_t timeoutMs)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left < 0)
-            left = 0;
-        // Readable, or a pending error that the receive will raise.
-        if (selectReadable(native(handle_), long(left)))
-            return true;
-        // select may come back a little early; wait out the rest.
-        if (left == 0 || Clock::now() >= deadline)
-            return false;
-    }
-}
-
-Datagram UdpSocket::receive(void* buffer, std::size_t capacity)
-{
-    sockaddr_in source{};
     int size = sizeof source;
-    const int received = ::recvfrom(native(handle_), static_cast<char*>(buffer), int(capacity), 0,
-                                    reinterpret_cast<sockaddr*>(&source), &size);
-    if (received != SOCKET_ERROR)
-        return {std::size_t(received), fromSockaddr(source)};
+    const int received =
+        ::recvfrom(socket, static_cast<char*>(buffer), int(capacity), 0, reinterpret_cast<sockaddr*>(&source), &size);
     // A datagram longer than the buffer fills it and reports WSAEMSGSIZE; Linux
     // hands over the same cut datagram without an error, and so do we.
-    if (WSAGetLastError() == WSAEMSGSIZE)
-        return {capacity, fromSockaddr(source)};
-    raiseLastError();
+    if (received == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE)
+        return (long long)capacity;
+    return received;
 }
 
-void UdpSocket::discard()
+void discardOne(Handle socket)
 {
     // Winsock has no MSG_DONTWAIT: look first, so that an empty socket never blocks.
     try {
-        if (!selectReadable(native(handle_), 0))
+        if (!waitReadableOnce(socket, 0))
             return;
     } catch (const SocketError&) {
         return;
     }
     char byte;
-    (void)::recv(native(handle_), &byte, sizeof byte, 0);
+    (void)::recv(socket, &byte, sizeof byte, 0);
 }
 
-void UdpSocket::close()
+void closeSocket(Handle socket)
 {
-    if (isOpen()) {
-        ::closesocket(native(handle_));
-        handle_ = -1;
-    }
+    ::closesocket(socket);
 }
 
-}  // namespace net
+}  // namespace net::sys

@@ -28,8 +28,17 @@ public:
     void readFromStart(std::uint8_t* buffer, std::int32_t count) const;
 
 private:
+    // The calls that differ per system (ImageFilePosix.cpp, ImageFileWin32.cpp); the
+    // rest is shared (ImageFile.cpp).
+    // Opens an existing path for reading and writing; false when it cannot.
+    bool openExisting(const std::string& path);
+    void closeHandle();
+    // One positioned read of up to count bytes at offset: the bytes read, 0 at the
+    // end of the file, or -1 with the system's words for the failure in failure.
+    std::int32_t readAt(std::int32_t offset, std::uint8_t* buffer, std::int32_t count, std::string& failure) const;
+
     // A file descriptor, or a Windows HANDLE; -1 (INVALID_HANDLE_VALUE as well) when
-    // closed. Each platform has its source file: ImageFilePosix.cpp, ImageFileWin32.cpp.
+    // closed.
     std::intptr_t handle_ = -1;
 };
 

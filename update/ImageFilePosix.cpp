@@ -1,4 +1,4 @@
-// The firmware image file on Linux.
+// The calls of the firmware image file that differ on Linux.
 
 #include "update/ImageFile.h"
 
@@ -8,30 +8,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 namespace zenvar {
 
-ImageFile::~ImageFile()
+bool ImageFile::openExisting(const std::string& path)
 {
-    close();
-}
-
-bool ImageFile::open(const std::string& path)
-{
-    close();
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return false;
     handle_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     return handle_ >= 0;
 }
 
-void ImageFile::close()
+void ImageFile::closeHandle()
 {
-    if (handle_ != -1) {
-        ::close(int(handle_));
-        handle_ = -1;
-    }
+    ::close(int(handle_));
 }
 
 std::int64_t ImageFile::size() const
@@ -42,20 +30,16 @@ std::int64_t ImageFile::size() const
     return status.st_size;
 }
 
-void ImageFile::readFromStart(std::uint8_t* buffer, std::int32_t count) const
+std::int32_t ImageFile::readAt(std::int32_t offset, std::uint8_t* buffer, std::int32_t count,
+                               std::string& failure) const
 {
-    std::int32_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(int(handle_), buffer + done, std::size_t(count - done), done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw std::runtime_error(std::string("Read error on the firmware file: ") + std::strerror(errno) + ".");
-        if (got == 0)
-            throw std::runtime_error("Read error: the firmware file ended after " + std::to_string(done) + " of " +
-                                     std::to_string(count) + " bytes.");
-        done += std::int32_t(got);
-    }
+    ssize_t got;
+    do {
+        got = ::pread(int(handle_), buffer, std::size_t(count), offset);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        failure = std::strerror(errno);
+    return std::int32_t(got);
 }
 
 }  // namespace zenvar

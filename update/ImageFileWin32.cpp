@@ -1,4 +1,4 @@
-// The firmware image file on Windows: wide-character paths, so that a folder named
+// The calls of the firmware image file that differ on Windows: wide-character paths, so that a folder named
 // in any language opens.
 
 #include "update/ImageFile.h"
@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace zenvar {
@@ -46,16 +45,8 @@ std::string describeError(DWORD code)
 
 }  // namespace
 
-ImageFile::~ImageFile()
+bool ImageFile::openExisting(const std::string& path)
 {
-    close();
-}
-
-bool ImageFile::open(const std::string& path)
-{
-    close();
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return false;
     const std::optional<std::wstring> wide = widePath(path);
     if (!wide)
         return false;
@@ -73,12 +64,9 @@ bool ImageFile::open(const std::string& path)
     return true;
 }
 
-void ImageFile::close()
+void ImageFile::closeHandle()
 {
-    if (handle_ != -1) {
-        CloseHandle(native(handle_));
-        handle_ = -1;
-    }
+    CloseHandle(native(handle_));
 }
 
 std::int64_t ImageFile::size() const
@@ -89,24 +77,22 @@ std::int64_t ImageFile::size() const
     return size.QuadPart;
 }
 
-void ImageFile::readFromStart(std::uint8_t* buffer, std::int32_t count) const
+std::int32_t ImageFile::readAt(std::int32_t offset, std::uint8_t* buffer, std::int32_t count,
+                               std::string& failure) const
 {
-    std::int32_t done = 0;
-    while (done < count) {
-        // The offset in OVERLAPPED makes this a positioned read, like pread.
-        OVERLAPPED at{};
-        at.Offset = DWORD(done);
-        DWORD got = 0;
-        if (!ReadFile(native(handle_), buffer + done, DWORD(count - done), &got, &at)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF)
-                throw std::runtime_error("Read error on the firmware file: " + describeError(error) + ".");
+    // The offset in OVERLAPPED makes this a positioned read, like pread.
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset);
+    DWORD got = 0;
+    if (!ReadFile(native(handle_), buffer, DWORD(count), &got, &at)) {
+        const DWORD error = GetLastError();
+        // Reading at the end is no failure: it reads nothing, as on Linux.
+        if (error != ERROR_HANDLE_EOF) {
+            failure = describeError(error);
+            return -1;
         }
-        if (got == 0)
-            throw std::runtime_error("Read error: the firmware file ended after " + std::to_string(done) + " of " +
-                                     std::to_string(count) + " bytes.");
-        done += std::int32_t(got);
     }
+    return std::int32_t(got);
 }
 
 }  // namespace zenvar

@@ -53,21 +53,37 @@ TEST_F(MainForm, StartsIdleWithItsDefaults)
 
 TEST_F(MainForm, ControlsAreDeclaredInOrderWithTheirTabStopsAndAccelerators)
 {
-    std::vector<std::string> names;
-    for (const tk::Control* control : form.controls())
-        names.push_back(control->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"lbPrompt", "Label1", "Label2", "Label4", "ePGMFileName",
-                                               "btSelectPGMFile", "btPGMLoad", "btVersion", "Label3", "eIPAddress",
-                                               "cbBroadcast"}));
-    EXPECT_EQ(form.ePGMFileName.tabOrder(), 0);
-    EXPECT_EQ(form.btSelectPGMFile.tabOrder(), 1);
-    EXPECT_EQ(form.btPGMLoad.tabOrder(), 2);
-    EXPECT_EQ(form.btVersion.tabOrder(), 3);
-    EXPECT_EQ(form.eIPAddress.tabOrder(), 4);
-    EXPECT_EQ(form.cbBroadcast.tabOrder(), 5);
-    EXPECT_EQ(form.btSelectPGMFile.accelerator(), 'B');
-    EXPECT_EQ(form.btPGMLoad.accelerator(), 'U');
-    EXPECT_EQ(form.btVersion.accelerator(), 'V');
+    // Every declared control in order, with its tab position (-1: labels are no tab
+    // stops), and the buttons' and check box's captions with their accelerators.
+    struct Expected {
+        std::string name;
+        int tabOrder;
+    };
+    const std::vector<Expected> expected{{"lbPrompt", -1},    {"Label1", -1},          {"Label2", -1},
+                                         {"Label4", -1},      {"ePGMFileName", 0},     {"btSelectPGMFile", 1},
+                                         {"btPGMLoad", 2},    {"btVersion", 3},        {"Label3", -1},
+                                         {"eIPAddress", 4},   {"cbBroadcast", 5}};
+    const std::vector<tk::Control*>& controls = form.controls();
+    ASSERT_EQ(controls.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(controls[i]->name(), expected[i].name) << "control " << i;
+        EXPECT_EQ(controls[i]->tabOrder(), expected[i].tabOrder) << expected[i].name;
+    }
+
+    struct Accelerated {
+        const tk::Button& button;
+        std::string caption;
+        char accelerator;
+    };
+    for (const Accelerated& row : {Accelerated{form.btSelectPGMFile, "&Browse", 'B'},
+                                   Accelerated{form.btPGMLoad, "&Update", 'U'},
+                                   Accelerated{form.btVersion, "Firmware &Version", 'V'}}) {
+        EXPECT_EQ(row.button.caption(), row.caption);
+        EXPECT_EQ(row.button.accelerator(), row.accelerator) << row.caption;
+    }
+    // The check box has no accelerator letter.
+    EXPECT_EQ(form.cbBroadcast.caption(), "Broadcast");
+
     EXPECT_EQ(form.PGMOpenDialog.filter(), "ZenvarWiFi Firmware File[*.ZNVF]|*.ZNVF");
     EXPECT_EQ(form.PGMOpenDialog.defaultExt(), "ZNVF");
 }

@@ -283,13 +283,19 @@ std::vector<std::string> PrivateNetwork::inPcSide(const std::vector<std::string>
 
 AdapterProcess::AdapterProcess(const PrivateNetwork& network, const std::vector<std::string>& options,
                                const std::filesystem::path& folder)
+    : AdapterProcess(network.inAdapterSide({}), options, folder)
+{
+}
+
+AdapterProcess::AdapterProcess(const std::vector<std::string>& inNamespace, const std::vector<std::string>& options,
+                               const std::filesystem::path& folder)
     : log_(folder / "adapter.log"),
       imageOut_(folder / "adapter-image.bin"),
       output_(folder / "adapter.out"),
-      child_(network.inAdapterSide(std::vector<std::string>{ZENVAR_SIM_PATH, "--address", "0.0.0.0", "--port",
-                                                            std::to_string(kAdapterPort), "--log", log_.string(),
-                                                            "--image-out", imageOut_.string()} +
-                                   options),
+      child_(inNamespace + std::vector<std::string>{ZENVAR_SIM_PATH, "--address", "0.0.0.0", "--port",
+                                                    std::to_string(kAdapterPort), "--log", log_.string(),
+                                                    "--image-out", imageOut_.string()} +
+                 options,
              {output_, {}, -1})
 {
     const std::string ready = "listening on 0.0.0.0:" + std::to_string(kAdapterPort);

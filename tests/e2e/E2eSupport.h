@@ -99,6 +99,9 @@ class AdapterProcess {
 public:
     AdapterProcess(const PrivateNetwork& network, const std::vector<std::string>& options,
                    const std::filesystem::path& folder);
+    // The same inside whatever namespace the prefix ("ip netns exec <name>") enters.
+    AdapterProcess(const std::vector<std::string>& inNamespace, const std::vector<std::string>& options,
+                   const std::filesystem::path& folder);
 
     // Stops it with SIGTERM; the received image is written on the way out.
     void stop();

@@ -1,10 +1,12 @@
 #include "link/ComPort.h"
+#include "net/NetworkInterface.h"
 #include "net/SocketError.h"
 #include "net/UdpSocket.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -60,6 +62,8 @@ TEST_F(LinkFixture, ClosedLinkIgnoresCloseAndPurgeAndReportsMinusOne)
     link.Close();
     link.PurgeIn();
     link.PurgeOut();
+    EXPECT_FALSE(link.Enabled);
+    EXPECT_EQ(link.UDPClient, nullptr);
     EXPECT_EQ(link.InQueCount(), -1);
     EXPECT_EQ(link.OutQueCount(), -1);
 
@@ -72,6 +76,28 @@ TEST_F(LinkFixture, ClosedLinkIgnoresCloseAndPurgeAndReportsMinusOne)
     EXPECT_FALSE(link.Enabled);
     EXPECT_EQ(link.UDPClient, nullptr);
     EXPECT_EQ(link.InQueCount(), -1);
+    EXPECT_EQ(link.OutQueCount(), -1);
+}
+
+// InQueCount is the receive buffer size that Open records, not a count of what is
+// waiting; PurgeOut has nothing to purge and leaves the input alone.
+TEST_F(LinkFixture, InQueCountIsTheBufferSizeWhateverWaitsAndPurgeOutTouchesNothing)
+{
+    ASSERT_TRUE(link.Open());
+    sendToLink("first");
+    sendToLink("second!");
+    waitUntilQueued();
+    EXPECT_EQ(link.InQueCount(), 4096);
+    EXPECT_EQ(link.OutQueCount(), 0);
+
+    link.PurgeOut();
+    char buffer[16] = {};
+    ASSERT_EQ(link.Read(buffer, sizeof buffer), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "first");
+    EXPECT_EQ(link.InQueCount(), 4096);
+    ASSERT_EQ(link.Read(buffer, sizeof buffer), 7u);
+    EXPECT_EQ(std::string(buffer, 7), "second!");
+    EXPECT_EQ(link.InQueCount(), 4096);
 }
 
 TEST_F(LinkFixture, WriteSendsExactlyTheBytesAsOneDatagram)
@@ -277,6 +303,36 @@ TEST_F(LinkFixture, ErrorsOfTheSocketAreRaisedAndLeaveTheLinkOpen)
         EXPECT_EQ(std::string(error.what()), "Socket Error # " + std::to_string(ECONNREFUSED) + "\r\nConnection refused.");
     }
     EXPECT_TRUE(link.Enabled);
+}
+
+TEST_F(LinkFixture, ThroughTheLoopbackInterfaceTheLinkTalksAsWithout)
+{
+    const std::vector<net::NetworkInterface> interfaces = net::listInterfaces();
+    const auto loopback = std::find_if(interfaces.begin(), interfaces.end(),
+                                       [](const net::NetworkInterface& each) { return each.loopback; });
+    ASSERT_NE(loopback, interfaces.end());
+    link.InterfaceName = loopback->name;
+    ASSERT_TRUE(link.Open());
+    link.Write("I1.", 3);
+    EXPECT_EQ(receiveAtPeer(), "I1.");
+    sendToLink("ok");
+    char buffer[8] = {};
+    EXPECT_EQ(link.Read(buffer, sizeof buffer), 2u);
+}
+
+TEST_F(LinkFixture, UnknownInterfaceRaisesAndLeavesTheLinkClosed)
+{
+    link.InterfaceName = "no such interface";
+    try {
+        link.Open();
+        ADD_FAILURE() << "opened through an interface that does not exist";
+    } catch (const net::InterfaceError& error) {
+        EXPECT_EQ(error.name(), "no such interface");
+        EXPECT_EQ(error.reason(), net::InterfaceError::Reason::Unknown);
+        EXPECT_FALSE(error.available().empty());
+    }
+    EXPECT_FALSE(link.Enabled);
+    EXPECT_EQ(link.UDPClient, nullptr);
 }
 
 TEST_F(LinkFixture, WriteAndReadOnAClosedLinkRaise)

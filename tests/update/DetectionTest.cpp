@@ -57,6 +57,10 @@ TEST(SessionState, StartsWithNothingDetectedAndAnEmptyImage)
     EXPECT_TRUE(std::all_of(session.Response.begin(), session.Response.end(), [](char c) { return c == 0; }));
     EXPECT_FALSE(session.MCInBootloaderStatus);
     EXPECT_FALSE(session.SimpleBusMode);
+    // Nothing detected: a version text of blanks, and no device type to be read
+    // from an answer that never came.
+    EXPECT_EQ(session.ControllerVersion(), "  .  .  ");
+    EXPECT_THROW((void)session.DetectedDeviceType(), zenvar::ConversionError);
     EXPECT_TRUE(bench.link.events.empty());  // nothing is sent before an operation asks
 }
 
