@@ -87,17 +87,23 @@ std::string detectionReport(const zenvar::SessionReport& found, const std::vecto
             text << socketErrorCause(*error, options.host) << "\n";
             return text.str();
         }
-        text << "The usual causes:\n"
-                "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
-                "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
-                "    allow them for this program.\n";
-        if (options.broadcast)
-            text << "  - No adapter is on the network this computer sends its broadcasts to.\n";
-        else
-            text << "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
-                    "    one. --broadcast reaches an adapter whose address is not known.\n";
+        text << usualCauses(options);
     }
     return text.str();
+}
+
+std::string usualCauses(const FlashOptions& options)
+{
+    std::string text = "The usual causes:\n"
+                       "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
+                       "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
+                       "    allow them for this program.\n";
+    if (options.broadcast)
+        text += "  - No adapter is on the network this computer sends its broadcasts to.\n";
+    else
+        text += "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
+                "    one. --broadcast reaches an adapter whose address is not known.\n";
+    return text;
 }
 
 }  // namespace flash

@@ -16,4 +16,7 @@ namespace flash {
 std::string detectionReport(const zenvar::SessionReport& found, const std::vector<TracingLink::Exchange>& exchanges,
                             const FlashOptions& options, const net::SocketError* error = nullptr);
 
+// Why an adapter may not answer at all, in plain words, as detect and scan tell it.
+std::string usualCauses(const FlashOptions& options);
+
 }  // namespace flash

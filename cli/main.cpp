@@ -4,6 +4,7 @@
 #include "FlashCommandLine.h"
 #include "FlashRun.h"
 #include "Interrupt.h"
+#include "StationCommand.h"
 #include "Terminal.h"
 #include "link/ComPort.h"
 
@@ -30,6 +31,10 @@ int main(int argc, char** argv)
         std::cout << flash::versionLine();
         return flash::kSuccess;
     }
+    if (const auto problem = flash::interfaceProblem(options)) {
+        std::cerr << "zenvar-flash: " << *problem << "\nTry 'zenvar-flash --help'.\n";
+        return flash::kBadUsage;
+    }
 
     std::ofstream traceFile;
     std::ostream* trace = nullptr;
@@ -44,7 +49,11 @@ int main(int argc, char** argv)
         trace = &traceFile;
     }
 
-    zenvar::TCOMPort link;
     const flash::Streams streams{std::cout, std::cerr, flash::standardErrorIsTerminal(), trace};
+    if (flash::runsSeveralTargets(options))
+        return flash::runSeveralTargets(options, streams);
+    zenvar::TCOMPort link;
+    if (!options.interfaces.empty())
+        link.InterfaceName = options.interfaces.front();
     return flash::runCommand(options, link, streams);
 }
