@@ -16,7 +16,7 @@ zenvar::TCOMPort AdapterPort;
 
 int main(int argc, char* argv[])
 {
-    if (auto status = loader::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
+    if (auto status = loader::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr, AdapterPort.InterfaceName))
         return *status;
     QApplication qtApplication(argc, argv);
     // Made once the application exists, but declared before the platform, so that it

@@ -175,4 +175,22 @@ TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
     }
 }
 
+TEST_F(Station, TheWindowWithAnInterfaceReachesTheAdapterBehindIt)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}, {"--firmware-version", "2345"}}, false));
+    const auto output = folder.file("window.out");
+    Child user(network->inPc({E2E_WINDOW_USER_PATH, "--interface", StationNetwork::pcInterface(1), "--",
+                              "key=Alt+V", "wait"}),
+               {output, {"QT_QPA_PLATFORM=offscreen"}, -1});
+    const std::optional<int> status = user.wait(120s);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readText(output);
+    // The status line ends with the second adapter's version, which the first does not have.
+    EXPECT_NE(readText(output).find("final\t23.45.FE\t"), std::string::npos) << readText(output);
+
+    adapters[0]->stop();
+    adapters[1]->stop();
+    EXPECT_TRUE(adapters[0]->commands().empty()) << adapters[0]->logText();
+    EXPECT_EQ(adapters[1]->commands(), detectionCommands(false)) << adapters[1]->logText();
+}
+
 }  // namespace
