@@ -152,11 +152,11 @@ int runStation(const FlashOptions& options, const std::vector<Target>& targets, 
                const Interruption& interruption)
 {
     const auto start = Clock::now();
-    const std::vector<TargetResult> results =
-        runTargets(options, targets, streams, interruption, [&](const TargetResult& result) {
-            if (options.json)
-                streams.out << jsonLine(result.json) << std::endl;
-        });
+    // With --json each target's line goes out as it ends; without, all wait for the end.
+    std::function<void(const TargetResult&)> printAsItEnds;
+    if (options.json)
+        printAsItEnds = [&](const TargetResult& result) { streams.out << jsonLine(result.json) << std::endl; };
+    const std::vector<TargetResult> results = runTargets(options, targets, streams, interruption, printAsItEnds);
 
     std::vector<int> statuses;
     std::vector<std::string> failed;

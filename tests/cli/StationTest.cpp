@@ -211,6 +211,29 @@ TEST_F(Station, PlainLinesElsewhereNothingWhenQuiet)
     EXPECT_EQ(messages.str(), "");
 }
 
+TEST_F(Station, OnATerminalATableRedrawnInPlace)
+{
+    addTarget("wlan1");
+    addTarget("wifi-bench-2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
+    flash::FlashOptions options;
+    options.command = flash::Command::Update;
+    options.imagePath = image();
+    options.interfaces = {"wlan1", "wifi-bench-2"};
+    flash::runStation(options, targets, {out, messages, true, nullptr}, {[] {}, [] { return false; }});
+
+    // Every drawing after the first goes back up the table's two lines and redraws both.
+    const std::string told = messages.str();
+    const auto last = told.rfind("\x1b[2A");
+    ASSERT_NE(last, std::string::npos) << told;
+    const auto rows = lines(told.substr(last + 4));
+    ASSERT_EQ(rows.size(), 2u) << told;
+    EXPECT_EQ(rows[0].substr(0, 58), "\r\x1b[2Kwlan1         completed              100% of MCU 1   ");
+    EXPECT_NE(rows[0].find("block 122 of 122   "), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find(" KiB/s"), std::string::npos) << rows[0];
+    EXPECT_EQ(rows[1].substr(0, 58), "\r\x1b[2Kwifi-bench-2  transfer-failed          2% of MCU 1   ");
+    EXPECT_NE(rows[1].find("block 2 of 122"), std::string::npos) << rows[1];
+}
+
 TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
 {
     struct Case {
