@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <latch>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -232,6 +233,32 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
     EXPECT_NE(rows[0].find(" KiB/s"), std::string::npos) << rows[0];
     EXPECT_EQ(rows[1].substr(0, 58), "\r\x1b[2Kwifi-bench-2  transfer-failed          2% of MCU 1   ");
     EXPECT_NE(rows[1].find("block 2 of 122"), std::string::npos) << rows[1];
+}
+
+TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
+{
+    addTarget("wlan1");
+    addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.simpleBusMode = true; }));
+    flash::FlashOptions options;
+    options.command = flash::Command::Version;
+    options.interfaces = {"wlan1", "wlan2"};
+    std::ostringstream trace;
+    flash::runStation(options, targets, {out, messages, false, &trace}, {[] {}, [] { return false; }});
+
+    // What one target alone writes to its trace, line for line, but for the time stamps.
+    ScriptedLink alone;
+    std::ostringstream aloneTrace;
+    options.interfaces = {"wlan1"};
+    flash::runCommand(options, alone, {out, messages, false, &aloneTrace}, {alone.pause(), {[] {}, [] { return false; }}});
+
+    std::map<std::string, int> linesOf;
+    for (const std::string& line : lines(trace.str())) {
+        const std::string target = line.substr(0, line.find(' '));
+        EXPECT_TRUE(target == "wlan1" || target == "wlan2") << line;
+        ++linesOf[target];
+    }
+    EXPECT_EQ(linesOf["wlan1"], int(lines(aloneTrace.str()).size())) << trace.str();
+    EXPECT_EQ(linesOf["wlan2"], int(lines(aloneTrace.str()).size())) << trace.str();
 }
 
 TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
