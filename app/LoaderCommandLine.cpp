@@ -1,6 +1,7 @@
 #include "app/LoaderCommandLine.h"
 
 #include "ProductVersion.h"
+#include "net/NetworkInterface.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,20 +14,23 @@ constexpr int kSuccess = 0;
 constexpr int kBadUsage = 2;
 
 constexpr char kHelpText[] =
-    "Usage: zenvar-loader\n"
+    "Usage: zenvar-loader [--interface NAME]\n"
     "  or:  zenvar-loader --help | --version\n"
     "Opens the window of the ZenvarWiFi Firmware Loader, which reads the firmware version\n"
     "of the motor controller behind a Zenvar WiFi adapter and programs new firmware into\n"
     "it, over UDP port 11880. zenvar-flash does the same from a terminal or a script.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  --version      show the program's version and exit\n";
+    "  --interface NAME  talk to the adapter through this network interface only\n"
+    "                    (wlan1, or \"Wi-Fi 2\" on Windows; or its index), for a computer\n"
+    "                    joined to more than one network; zenvar-flash scan lists them\n"
+    "  -h, --help        show this help and exit\n"
+    "  --version         show the program's version and exit\n";
 
 }  // namespace
 
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                                     std::ostream& err)
+                                     std::ostream& err, std::string& interfaceName)
 {
     if (arguments.empty())
         return std::nullopt;
@@ -34,9 +38,11 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, 
     app.set_help_flag();  // kHelpText is the help
     app.allow_extras();
     CLI::Option* help = app.add_flag("-h,--help")->disable_flag_override();
-    app.add_flag("--version")->disable_flag_override();
+    CLI::Option* version = app.add_flag("--version")->disable_flag_override();
+    std::string chosen;
+    CLI::Option* networkInterface = app.add_option("--interface", chosen);
 
-    // One of the two, once, and nothing else; the first argument beyond that is named.
+    // One option, once, and nothing else; the first argument beyond that is named.
     std::optional<std::string> unexpected;
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them last first
     try {
@@ -52,10 +58,22 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, 
         });
         unexpected = odd != arguments.end() ? *odd : arguments.front();
     }
+    if (!unexpected && networkInterface->count() > 0 && chosen.empty())
+        unexpected = "--interface";  // it needs a name
     if (unexpected) {
-        err << "zenvar-loader: unexpected argument '" << *unexpected << "': the window takes none\n"
+        err << "zenvar-loader: unexpected argument '" << *unexpected << "': the window takes only --interface NAME\n"
             << "Try 'zenvar-loader --help'.\n";
         return kBadUsage;
+    }
+    if (help->count() == 0 && version->count() == 0) {
+        try {
+            net::findInterface(chosen);
+        } catch (const net::InterfaceError& error) {
+            err << "zenvar-loader: " << error.what() << "\nTry 'zenvar-loader --help'.\n";
+            return kBadUsage;
+        }
+        interfaceName = chosen;
+        return std::nullopt;
     }
     out << (help->count() > 0 ? kHelpText : productVersionLine("zenvar-loader"));
     return kSuccess;

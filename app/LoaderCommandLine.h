@@ -7,10 +7,12 @@
 
 namespace loader {
 
-// The window takes no arguments. --help and --version are answered here, before Qt
-// starts, so that they need no display; anything else is refused. Returns the exit
-// status when the program ends without opening its window.
+// The window takes one option, --interface NAME: it then talks through that network
+// interface only, and interfaceName holds the name. --help and --version are answered
+// here, before the window system starts, so that they need no display; an interface
+// the computer does not have (or one without an IPv4 address) and anything else are
+// refused. Returns the exit status when the program ends without opening its window.
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                                     std::ostream& err);
+                                     std::ostream& err, std::string& interfaceName);
 
 }  // namespace loader

@@ -18,7 +18,7 @@ zenvar::TCOMPort AdapterPort;
 
 int main(int argc, char* argv[])
 {
-    if (auto status = loader::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
+    if (auto status = loader::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr, AdapterPort.InterfaceName))
         return *status;
     QApplication qtApplication(argc, argv);
     // Every operation leaves a record for support, through the link the window is given.

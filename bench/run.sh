@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark against a Release build and prints each figure beside its
 # target: the codec's micro benchmarks, the end-to-end timing through the real
-# operations, and the real program under a virtual X display.
+# operations, the real program under a virtual X display, and the flashing station
+# (several adapters at once, in network namespaces; root only).
 # Usage: bench/run.sh BUILD_DIR [RUNS]   (RUNS: repetitions of each figure, default 5)
 # The tables also go to BUILD_DIR/bench/results.md; Google Benchmark's own report and
 # progress notes go to standard error only.
@@ -31,6 +32,10 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
   if ! bench/real_program.sh "$BUILD" "$RUNS"; then
     echo
     echo "The real program: not measured (see the message above)."
+  fi
+  if ! bench/station.sh "$BUILD" "$RUNS"; then
+    echo
+    echo "The flashing station: not measured (see the message above)."
   fi
   echo
   echo "Load average at the end: $(load)"

@@ -43,14 +43,7 @@ std::string likelyCauses(const FlashOptions& options, const net::SocketError* er
 {
     if (error != nullptr && !socketErrorCause(*error, options.host).empty())
         return socketErrorCause(*error, options.host) + "\n";
-    std::string text = "The usual causes:\n"
-                       "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
-                       "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
-                       "    allow them for this program.\n";
-    if (options.broadcast)
-        return text + "  - No adapter is on the network this computer sends its broadcasts to.\n";
-    return text + "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
-                  "    one. --broadcast reaches an adapter whose address is not known.\n";
+    return usualCauses(options);
 }
 
 std::string detectionReport(const zenvar::SessionReport& found, const std::vector<record::TracingLink::Exchange>& exchanges,
@@ -100,6 +93,20 @@ std::string detectionReport(const zenvar::SessionReport& found, const std::vecto
         text << likelyCauses(options, error);
     }
     return text.str();
+}
+
+std::string usualCauses(const FlashOptions& options)
+{
+    std::string text = "The usual causes:\n"
+                       "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
+                       "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
+                       "    allow them for this program.\n";
+    if (options.broadcast)
+        text += "  - No adapter is on the network this computer sends its broadcasts to.\n";
+    else
+        text += "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
+                "    one. --broadcast reaches an adapter whose address is not known.\n";
+    return text;
 }
 
 }  // namespace flash

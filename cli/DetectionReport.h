@@ -16,6 +16,8 @@ namespace flash {
 std::string detectionReport(const zenvar::SessionReport& found, const std::vector<record::TracingLink::Exchange>& exchanges,
                             const FlashOptions& options, const net::SocketError* error = nullptr);
 
+// Why an adapter may not answer at all, in plain words, as detect and scan tell it.
+std::string usualCauses(const FlashOptions& options);
 // Why nothing may have answered, in plain words: what the socket error means when it
 // tells (error may be null), else the usual causes. Line by line, each ended.
 std::string likelyCauses(const FlashOptions& options, const net::SocketError* error);

@@ -79,6 +79,12 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
     app.add_option("--trace", options.tracePath)->check(CLI::Validator(
         [](std::string& text) { return text.empty() ? "--trace needs a file name, or - for standard error" : ""; },
         "FILE"));
+    app.add_option("--interface", options.interfaces)
+        ->expected(1)->allow_extra_args(false)  // one name each time; the next word is not another
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(CLI::Validator(
+            [](std::string& text) { return text.empty() ? "--interface needs the name of a network interface" : ""; },
+            "NAME"));
     app.add_flag("--json", options.json);
     app.add_flag("-q,--quiet", options.quiet);
     bool noRecord = false;
@@ -110,13 +116,18 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
     if (options.broadcast)
         options.host = zenvar::kBroadcastHost;
     options.record = !noRecord;
+    for (auto name = options.interfaces.begin(); name != options.interfaces.end(); ++name) {
+        if (std::find(options.interfaces.begin(), name, *name) != name)
+            reject("--interface " + *name + " is given twice: each interface names one target");
+    }
 
     if (words.empty())
-        reject("a command is missing: version, update FILE, detect or records");
+        reject("a command is missing: version, update FILE, detect, scan or records");
     const std::string& command = words.front();
-    if (command == "version" || command == "detect" || command == "records") {
+    if (command == "version" || command == "detect" || command == "scan" || command == "records") {
         options.command = command == "version" ? Command::Version
                           : command == "detect" ? Command::Detect
+                          : command == "scan"   ? Command::Scan
                                                 : Command::Records;
         if (words.size() > 1)
             reject(command + " takes no argument, but got '" + words[1] + "'");
@@ -128,17 +139,20 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
             reject("update takes one file, but got '" + words[2] + "' as well");
         options.imagePath = words[1];
     } else {
-        reject("unknown command '" + command + "': use version, update FILE, detect or records");
+        reject("unknown command '" + command + "': use version, update FILE, detect, scan or records");
     }
+    if (options.command == Command::Detect && options.interfaces.size() > 1)
+        reject("detect looks behind one interface at a time; scan looks behind several");
     return options;
 }
 
 std::string helpText()
 {
     std::string text =
-           "Usage: zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] [--quiet] version\n"
-           "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] [--quiet] update FILE.ZNVF\n"
-           "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--trace FILE|-] [--json] detect\n"
+           "Usage: zenvar-flash [--host ADDRESS | --broadcast] [--interface NAME]... [--trace FILE|-] [--json] [--quiet] version\n"
+           "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--interface NAME]... [--trace FILE|-] [--json] [--quiet] update FILE.ZNVF\n"
+           "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--interface NAME] [--trace FILE|-] [--json] detect\n"
+           "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--interface NAME]... [--json] scan\n"
            "  or:  zenvar-flash [--json] records\n"
            "  or:  zenvar-flash --help | --version\n"
            "Reads the firmware version of the motor controller behind a Zenvar WiFi adapter,\n"
@@ -151,14 +165,21 @@ std::string helpText()
            "                     program it block by block, each block confirmed by checksum\n"
            "  detect             find the adapter and tell what answered, how and how fast;\n"
            "                     when nothing answers, what was tried and the usual causes\n"
+           "  scan               look for the adapter behind every network interface at once\n"
+           "                     (or behind each --interface) and list what answered where\n"
            "  records            list the records of the recent operations, newest last\n"
            "\n"
            "Options:\n"
            "  --host ADDRESS     the adapter's IPv4 address or host name (default 192.168.4.1)\n"
            "  --broadcast        send to 255.255.255.255: any adapter on the network answers\n"
+           "  --interface NAME   talk through this network interface only (wlan1, or \"Wi-Fi 2\"\n"
+           "                     on Windows; or its index). Given several times, each names\n"
+           "                     one target: version and update then run on all of them at\n"
+           "                     once, each on its own socket, with a table of their progress\n"
            "  --trace FILE       write every datagram sent and received to FILE as it\n"
            "                     happens (- for standard error)\n"
-           "  --json             print one JSON object with the result at the end\n"
+           "  --json             print one JSON object with the result at the end (with\n"
+           "                     several targets or scan: one per target, then a summary)\n"
            "  -q, --quiet        no progress and no messages on the way; errors still show\n"
            "  --no-record        keep no record of this operation\n"
            "  -h, --help         show this help and exit\n"
@@ -166,7 +187,11 @@ std::string helpText()
            "\n"
            "Ctrl+C during a transfer finishes the block on its way, tells the controller to\n"
            "abort and stops; the controller then needs its power cycled. Before the transfer\n"
-           "it just stops.\n"
+           "it just stops. With several targets, each of them does so.\n"
+           "\n"
+           "With several targets the exit status is 0 when every one succeeded; otherwise\n"
+           "the highest status among those that failed (so 130 after Ctrl+C, and a failed\n"
+           "transfer, 6, outranks an adapter that did not answer, 4).\n"
            "\n"
            "Every version, update and detect leaves a record for support: the program and\n"
            "system, the target, the image's path, size and SHA-256, every datagram with its\n"

@@ -6,7 +6,7 @@
 
 namespace flash {
 
-enum class Command { Version, Update, Detect, Records, Help, ShowVersion };
+enum class Command { Version, Update, Detect, Scan, Records, Help, ShowVersion };
 
 struct FlashOptions {
     Command command = Command::Help;
@@ -17,6 +17,9 @@ struct FlashOptions {
     bool quiet = false;
     bool record = true;                // keep a record of the operation for support
     std::string imagePath;             // update only
+    // --interface, in the order given: each names one target, the adapter behind
+    // that interface. Empty: one target, through whichever interface the system picks.
+    std::vector<std::string> interfaces;
 };
 
 // The command line is wrong; the text says how, in plain words.

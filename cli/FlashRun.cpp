@@ -3,6 +3,7 @@
 #include "DetectionReport.h"
 #include "ExitStatus.h"
 #include "JsonLine.h"
+#include "ObserverTee.h"
 #include "ProgressReport.h"
 #include "net/SocketError.h"
 #include "record/PathText.h"
@@ -88,10 +89,11 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     const auto start = Clock::now();
     record::TracingLink traced(link, streams.trace, streams.record);
     ProgressReport progress(streams.messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
+    ObserverTee observers(progress, controls.watcher);
     std::optional<record::RecordingObserver> recorded;
     if (streams.record != nullptr)
-        recorded.emplace(progress, *streams.record);
-    zenvar::AdapterSession session(traced, recorded ? static_cast<zenvar::SessionObserver&>(*recorded) : progress,
+        recorded.emplace(observers, *streams.record);
+    zenvar::AdapterSession session(traced, recorded ? static_cast<zenvar::SessionObserver&>(*recorded) : observers,
                                    controls.pause);
 
     Ending ending;
@@ -166,6 +168,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     if (!ending.detail.empty())
         json["detail"] = ending.detail;
     json["host"] = options.host;
+    if (!options.interfaces.empty())
+        json["interface"] = options.interfaces.front();
     if (found.adapterFound) {
         json["state"] = found.bootloader ? "bootloader" : "firmware";
         json["simpleBusMode"] = found.simpleBusMode;

@@ -5,6 +5,7 @@
 #include "link/AdapterLink.h"
 #include "record/OperationRecord.h"
 #include "update/Pause.h"
+#include "update/SessionObserver.h"
 
 #include <ostream>
 
@@ -26,6 +27,8 @@ struct Streams {
 struct RunControls {
     zenvar::Pause pause = zenvar::sleepFor;
     Interruption interruption;
+    // Hears the session as the progress report does, when given: a station's table.
+    zenvar::SessionObserver* watcher = nullptr;
 };
 
 // Runs the version, update or detect command against one adapter over the link and

@@ -5,6 +5,8 @@
 #include "record/RecordFolder.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace flash {
 namespace {
@@ -15,6 +17,7 @@ const char* operationName(Command command)
     case Command::Version: return "version";
     case Command::Update: return "update";
     case Command::Detect: return "detect";
+    case Command::Scan: return "scan";
     default: return "";
     }
 }
@@ -40,6 +43,19 @@ std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options
     if (options.command == Command::Update)
         header.imagePath = options.imagePath;
     return std::make_unique<record::OperationRecord>(record::defaultRecordFolder(), header, std::move(warning));
+}
+
+record::RecordWarning warnOnce(std::ostream& messages)
+{
+    struct Said {
+        std::mutex mutex;
+        bool said = false;
+    };
+    return [&messages, said = std::make_shared<Said>()](const std::string& text) {
+        const std::lock_guard lock(said->mutex);
+        if (!std::exchange(said->said, true))
+            messages << "zenvar-flash: warning: " << text << std::endl;
+    };
 }
 
 void listRecords(const FlashOptions& options, std::ostream& out)

@@ -15,6 +15,10 @@ namespace flash {
 std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options, const std::string& interface,
                                                      record::RecordWarning warning);
 
+// A warning to messages that says, once for the whole run whichever thread hears it
+// first, that records cannot be kept.
+record::RecordWarning warnOnce(std::ostream& messages);
+
 // The records command: the recent records, oldest first, as a table or as JSON lines.
 void listRecords(const FlashOptions& options, std::ostream& out);
 

@@ -5,6 +5,7 @@
 #include "FlashRun.h"
 #include "Interrupt.h"
 #include "RunRecord.h"
+#include "StationCommand.h"
 #include "Terminal.h"
 #include "link/ComPort.h"
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
         flash::listRecords(options, std::cout);
         return flash::kSuccess;
     }
+    if (const auto problem = flash::interfaceProblem(options)) {
+        std::cerr << "zenvar-flash: " << *problem << "\nTry 'zenvar-flash --help'.\n";
+        return flash::kBadUsage;
+    }
 
     std::ofstream traceFile;
     std::ostream* trace = nullptr;
@@ -52,11 +57,12 @@ int main(int argc, char** argv)
         trace = &traceFile;
     }
 
-    // A record that cannot be kept never stops the operation; it is said once.
-    const auto record = flash::startRecord(options, "", [](const std::string& text) {
-        std::cerr << "zenvar-flash: warning: " << text << "\n";
-    });
+    if (flash::runsSeveralTargets(options))
+        return flash::runSeveralTargets(options, {std::cout, std::cerr, flash::standardErrorIsTerminal(), trace});
     zenvar::TCOMPort link;
+    if (!options.interfaces.empty())
+        link.InterfaceName = options.interfaces.front();
+    const auto record = flash::startRecord(options, link.InterfaceName, flash::warnOnce(std::cerr));
     const flash::Streams streams{std::cout, std::cerr, flash::standardErrorIsTerminal(), trace, record.get()};
     return flash::runCommand(options, link, streams);
 }

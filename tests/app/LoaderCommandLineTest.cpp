@@ -15,13 +15,15 @@ struct Answer {
     std::optional<int> status;
     std::string out;
     std::string err;
+    std::string interfaceName;
 };
 
 Answer answer(const std::vector<std::string>& arguments)
 {
     std::ostringstream out, err;
-    const auto status = loader::answerCommandLine(arguments, out, err);
-    return {status, out.str(), err.str()};
+    std::string interfaceName;
+    const auto status = loader::answerCommandLine(arguments, out, err, interfaceName);
+    return {status, out.str(), err.str(), interfaceName};
 }
 
 TEST(LoaderCommandLine, NoArgumentsOpensTheWindow)
@@ -32,12 +34,38 @@ TEST(LoaderCommandLine, NoArgumentsOpensTheWindow)
     EXPECT_EQ(none.err, "");
 }
 
+TEST(LoaderCommandLine, AnInterfaceOpensTheWindowThatTalksThroughIt)
+{
+    // Loopback is the one interface every machine has, with an IPv4 address.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--interface", "lo"}, std::vector<std::string>{"--interface=lo"}}) {
+        const Answer chosen = answer(arguments);
+        EXPECT_FALSE(chosen.status) << chosen.err;
+        EXPECT_EQ(chosen.interfaceName, "lo");
+        EXPECT_EQ(chosen.err, "");
+    }
+
+    const Answer unknown = answer({"--interface", "zenvar-none"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.interfaceName, "");
+    EXPECT_NE(unknown.err.find("Unknown interface \"zenvar-none\"."), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find("lo 127.0.0.1/8 up loopback"), std::string::npos) << unknown.err;
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--interface"}, std::vector<std::string>{"--interface", "lo", "--interface", "lo"},
+          std::vector<std::string>{"--interface", "lo", "FIRMWARE.ZNVF"}}) {
+        const Answer refused = answer(arguments);
+        EXPECT_EQ(refused.status, 2) << ::testing::PrintToString(arguments);
+        EXPECT_NE(refused.err.find("unexpected argument"), std::string::npos) << refused.err;
+    }
+}
+
 TEST(LoaderCommandLine, HelpIsAnsweredWithoutTheWindow)
 {
     for (const char* option : {"--help", "-h"}) {
         const Answer help = answer({option});
         EXPECT_EQ(help.status, 0) << option;
-        EXPECT_TRUE(help.out.starts_with("Usage: zenvar-loader\n")) << help.out;
+        EXPECT_TRUE(help.out.starts_with("Usage: zenvar-loader [--interface NAME]\n")) << help.out;
         EXPECT_NE(help.out.find("--version"), std::string::npos);
         EXPECT_EQ(help.err, "");
     }

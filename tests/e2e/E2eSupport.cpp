@@ -212,6 +212,25 @@ std::string runOrThrow(const std::vector<std::string>& argv, std::chrono::millis
     return result.output;
 }
 
+namespace {
+
+// Ends whatever still runs in the namespaces (a test started it) and deletes them.
+void deleteNamespaces(std::vector<std::string>& made)
+{
+    for (const auto& name : made) {
+        const RunResult pids = run({"ip", "netns", "pids", name}, 10s);
+        std::istringstream list(pids.output);
+        for (long pid = 0; list >> pid;)
+            ::kill(pid_t(pid), SIGKILL);
+        const RunResult deleted = run({"ip", "netns", "delete", name}, 10s);
+        if (deleted.exitCode != 0)
+            ADD_FAILURE() << "could not delete network namespace " << name << ": " << deleted.output;
+    }
+    made.clear();
+}
+
+}  // namespace
+
 PrivateNetwork::PrivateNetwork()
 {
     sweepStaleNamespaces();
@@ -251,17 +270,7 @@ PrivateNetwork::~PrivateNetwork()
 
 void PrivateNetwork::tearDown()
 {
-    for (const auto& name : made_) {
-        // Whatever a test left running inside was started by this test.
-        const RunResult pids = run({"ip", "netns", "pids", name}, 10s);
-        std::istringstream list(pids.output);
-        for (long pid = 0; list >> pid;)
-            ::kill(pid_t(pid), SIGKILL);
-        const RunResult deleted = run({"ip", "netns", "delete", name}, 10s);
-        if (deleted.exitCode != 0)
-            ADD_FAILURE() << "could not delete network namespace " << name << ": " << deleted.output;
-    }
-    made_.clear();
+    deleteNamespaces(made_);
 }
 
 void PrivateNetwork::switchOffAdapter()
@@ -269,6 +278,79 @@ void PrivateNetwork::switchOffAdapter()
     runOrThrow({"ip", "-n", adapter_, "link", "set", "adapter", "down"});
     runOrThrow({"ip", "-n", pc_, "neigh", "replace", kAdapterAddress, "lladdr", "02:00:00:00:00:01", "dev", "pc",
                 "nud", "permanent"});
+}
+
+StationNetwork::StationNetwork(int adapters, bool spare)
+{
+    sweepStaleNamespaces();
+    static std::atomic<int> made{0};
+    const std::string stem =
+        std::string(kNamespacePrefix) + std::to_string(::getpid()) + "-st" + std::to_string(made++);
+    pc_ = stem + "-pc";
+    const int sides = adapters + (spare ? 1 : 0);
+    try {
+        runOrThrow({"ip", "netns", "add", pc_});
+        made_.push_back(pc_);
+        // Every interface has the same address, so replies come in on interfaces the
+        // route to 192.168.4.0/24 does not prefer: no reverse-path filter may drop them.
+        runOrThrow({"ip", "netns", "exec", pc_, "sysctl", "-qw", "net.ipv4.conf.all.rp_filter=0",
+                    "net.ipv4.conf.default.rp_filter=0"});
+        runOrThrow({"ip", "-n", pc_, "link", "set", "lo", "up"});
+        for (int i = 0; i < sides; ++i) {
+            const std::string side = stem + "-a" + std::to_string(i + 1);
+            runOrThrow({"ip", "netns", "add", side});
+            made_.push_back(side);
+            adapters_.push_back(side);
+            const std::string device = pcInterface(i);
+            runOrThrow({"ip", "link", "add", "name", "adapter", "netns", side, "type", "veth", "peer", "name",
+                        device, "netns", pc_});
+            runOrThrow({"ip", "-n", pc_, "address", "add", std::string(kPcAddress) + "/24", "dev", device});
+            runOrThrow({"ip", "-n", side, "link", "set", "lo", "up"});
+            runOrThrow({"ip", "-n", side, "link", "set", "adapter", "up"});
+            runOrThrow({"ip", "-n", pc_, "link", "set", device, "up"});
+            if (i < adapters) {
+                runOrThrow({"ip", "-n", side, "address", "add", std::string(kAdapterAddress) + "/24", "dev",
+                            "adapter"});
+            } else {
+                // Nothing behind it answers, not even an address lookup: datagrams leave and vanish.
+                runOrThrow({"ip", "-n", pc_, "neigh", "replace", kAdapterAddress, "lladdr", "02:00:00:00:00:01",
+                            "dev", device, "nud", "permanent"});
+            }
+        }
+        // A veth end reports its link a moment after both ends are switched on.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (int i = 0; i < sides; ++i) {
+            while (runOrThrow({"ip", "-n", pc_, "-o", "link", "show", "dev", pcInterface(i)}).find("state UP") ==
+                   std::string::npos) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    throw std::runtime_error(pcInterface(i) + " did not come up");
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    } catch (const std::runtime_error& error) {
+        deleteNamespaces(made_);
+        throw std::runtime_error(std::string("cannot make the station's namespaces (root needed): ") + error.what());
+    }
+}
+
+StationNetwork::~StationNetwork()
+{
+    deleteNamespaces(made_);
+}
+
+std::vector<std::string> StationNetwork::inAdapter(int i) const
+{
+    return {"ip", "netns", "exec", adapters_.at(std::size_t(i))};
+}
+
+std::vector<std::string> StationNetwork::inPc(const std::vector<std::string>& argv) const
+{
+    return std::vector<std::string>{"ip", "netns", "exec", pc_} + argv;
+}
+
+std::vector<std::string> StationNetwork::inPcAsUser(const std::vector<std::string>& argv) const
+{
+    return inPc(std::vector<std::string>{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"} + argv);
 }
 
 std::vector<std::string> PrivateNetwork::inAdapterSide(const std::vector<std::string>& argv) const

@@ -93,6 +93,32 @@ private:
     std::vector<std::string> made_;
 };
 
+// A flashing station: one PC namespace with an interface per adapter, pc1 .. pcN,
+// each joined by its own veth pair to an adapter namespace of its own that holds
+// 192.168.4.1/24, and every PC interface 192.168.4.2/24, as each adapter's DHCP would
+// hand out. Only a socket bound to an interface reaches a given adapter. With a
+// spare, one more interface (the last, pc<N+1>) leads to a namespace where nothing
+// answers. The destructor ends what still runs inside and deletes them all.
+class StationNetwork {
+public:
+    StationNetwork(int adapters, bool spare);  // raises std::runtime_error when they cannot be made
+    StationNetwork(const StationNetwork&) = delete;
+    StationNetwork& operator=(const StationNetwork&) = delete;
+    ~StationNetwork();
+
+    // The PC's interface to adapter i (from 0), and argv prefixed to run there.
+    static std::string pcInterface(int i) { return "pc" + std::to_string(i + 1); }
+    std::vector<std::string> inAdapter(int i) const;
+    std::vector<std::string> inPc(const std::vector<std::string>& argv) const;
+    // The same inside the PC namespace as the unprivileged user nobody.
+    std::vector<std::string> inPcAsUser(const std::vector<std::string>& argv) const;
+
+private:
+    std::string pc_;
+    std::vector<std::string> adapters_;
+    std::vector<std::string> made_;
+};
+
 // zenvar-sim bound to 0.0.0.0:11880 inside the adapter side, so that it also takes
 // broadcasts, logging every datagram and writing the received image when stopped.
 class AdapterProcess {

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Times the flashing station: zenvar-flash updating 4 simulated adapters at once
+# against one alone, in the same run, as the ratio of the whole run's time, and the
+# peak resident memory of each.
+#
+# Usage: bench/station.sh BUILD_DIR [RUNS]    (needs root: it makes network namespaces)
+#
+# Everything happens in namespaces made here and deleted on the way out: a PC
+# namespace with interfaces pc1..pc4, all 192.168.4.2/24, each joined by a veth pair
+# to an adapter namespace of its own where zenvar-sim is 192.168.4.1. Nothing is
+# sent from the machine's own namespace.
+set -euo pipefail
+BUILD=$(realpath "${1:?usage: bench/station.sh BUILD_DIR [RUNS]}")
+RUNS=${2:-5}
+FLASH="$BUILD/cli/zenvar-flash"
+SIM="$BUILD/sim/zenvar-sim"
+TARGETS=4
+TARGET_RATIO=1.10
+
+die() { echo "station.sh: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || die "needs root to make the network namespaces"
+for file in "$FLASH" "$SIM"; do [ -x "$file" ] || die "$file is not built"; done
+[ -x /usr/bin/time ] || die "/usr/bin/time is missing (package time)"
+
+STEM="zenvar-bench-$$"
+PC="$STEM-pc"
+WORK=$(mktemp -d /tmp/zenvar-bench-XXXXXX)
+made=()
+cleanup() {
+  for ns in "${made[@]}"; do
+    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
+    ip netns delete "$ns" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+ip netns add "$PC"; made+=("$PC")
+ip -n "$PC" link set lo up
+# Replies come in on interfaces the route does not prefer.
+ip netns exec "$PC" sysctl -qw net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0
+for i in $(seq 1 $TARGETS); do
+  side="$STEM-a$i"
+  ip netns add "$side"; made+=("$side")
+  ip link add name adapter netns "$side" type veth peer name "pc$i" netns "$PC"
+  ip -n "$side" address add 192.168.4.1/24 dev adapter
+  ip -n "$PC" address add 192.168.4.2/24 dev "pc$i"
+  ip -n "$side" link set lo up
+  ip -n "$side" link set adapter up
+  ip -n "$PC" link set "pc$i" up
+  # In a subshell of its own, so that its end on the way out is no job of this shell.
+  (ip netns exec "$side" "$SIM" --address 0.0.0.0 --port 11880 >"$WORK/sim$i.out" 2>&1 &)
+done
+for i in $(seq 1 $TARGETS); do
+  tries=0
+  until grep -q "listening on" "$WORK/sim$i.out" && ip -n "$PC" -o link show dev "pc$i" | grep -q "state UP"; do
+    tries=$((tries + 1)); [ "$tries" -le 200 ] || die "adapter $i did not start: $(cat "$WORK/sim$i.out")"
+    sleep 0.05
+  done
+done
+"$SIM" --sample-image "$WORK/SAMPLE.ZNVF" >/dev/null
+
+# run_flash N: one update of the first N adapters at once; prints "seconds peak-KiB".
+run_flash() {
+  local args=()
+  for i in $(seq 1 "$1"); do args+=(--interface "pc$i"); done
+  ip netns exec "$PC" /usr/bin/time -f "%e %M" -o "$WORK/time" "$FLASH" "${args[@]}" --quiet update "$WORK/SAMPLE.ZNVF" \
+    >"$WORK/flash.out" 2>&1 || die "the update of $1 failed: $(cat "$WORK/flash.out")"
+  cat "$WORK/time"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+: >"$WORK/one"; : >"$WORK/four"
+for _ in $(seq 1 "$RUNS"); do
+  # Alternated, so that a busy moment of the machine falls on both.
+  run_flash 1 >>"$WORK/one"
+  run_flash $TARGETS >>"$WORK/four"
+done
+one_s=$(cut -d' ' -f1 "$WORK/one" | median); four_s=$(cut -d' ' -f1 "$WORK/four" | median)
+one_kib=$(cut -d' ' -f2 "$WORK/one" | median); four_kib=$(cut -d' ' -f2 "$WORK/four" | median)
+ratio=$(awk -v a="$four_s" -v b="$one_s" 'BEGIN { printf "%.3f", a / b }')
+rss_ratio=$(awk -v a="$four_kib" -v b="$one_kib" 'BEGIN { printf "%.2f", a / b }')
+verdict=$(awk -v r="$ratio" -v t="$TARGET_RATIO" 'BEGIN { print (r <= t) ? "met" : "missed" }')
+
+echo
+echo "## The flashing station: $TARGETS adapters at once against one alone"
+echo
+echo "Whole runs of \`zenvar-flash --quiet update\` (medians of $RUNS, alternated), each adapter behind"
+echo "its own interface in private namespaces; the sample image, replies without delay."
+echo
+echo "| figure | 1 target | $TARGETS targets | ratio | target |"
+echo "|---|---|---|---|---|"
+echo "| whole run (s) | $one_s | $four_s | $ratio | ≤ $TARGET_RATIO ($verdict) |"
+echo "| peak resident memory (KiB) | $one_kib | $four_kib | $rss_ratio | |"

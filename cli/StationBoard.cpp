@@ -1,0 +1,98 @@
+#include "StationBoard.h"
+
+#include "update/BlockCodec.h"
+#include "update/Messages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace flash {
+
+StationBoard::StationBoard(const std::vector<std::string>& interfaceNames)
+{
+    watchers_.reserve(interfaceNames.size());
+    for (std::size_t target = 0; target < interfaceNames.size(); ++target) {
+        rows_.emplace_back().interfaceName = interfaceNames[target];
+        watchers_.emplace_back(*this, target);
+    }
+}
+
+void StationBoard::setState(std::size_t target, const std::string& state, const std::string& line)
+{
+    std::lock_guard lock(mutex_);
+    rows_[target].state = state;
+    if (!line.empty())
+        lines_.push_back(rows_[target].interfaceName + ": " + line);
+}
+
+void StationBoard::end(std::size_t target, const std::string& outcome)
+{
+    setState(target, outcome, outcome);
+}
+
+std::vector<TargetRow> StationBoard::rows() const
+{
+    std::lock_guard lock(mutex_);
+    return rows_;
+}
+
+std::vector<std::string> StationBoard::takeLines()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(lines_, {});
+}
+
+void StationBoard::Watcher::detectionStarted()
+{
+    board_.setState(target_, "connecting", zenvar::kTryingToConnect);
+}
+
+void StationBoard::Watcher::inputsLocked()
+{
+    transferStart_ = Clock::now();
+    board_.setState(target_, "transferring", "");
+}
+
+void StationBoard::Watcher::blockConfirmed(const zenvar::TransferProgress& progress)
+{
+    const double seconds = std::chrono::duration<double>(Clock::now() - transferStart_).count();
+    std::string line;
+    // A region of no blocks counts as whole rather than as a division by zero.
+    const int tenth = progress.blocks > 0 ? progress.blocksSent * 10 / progress.blocks : 10;
+    if (tenth > lastTenth_) {
+        lastTenth_ = tenth;
+        char text[96];
+        std::snprintf(text, sizeof text, "%d%% of MCU %d (block %d of %d)", progress.percent, progress.controller,
+                      progress.blocksSent, progress.blocks);
+        line = text;
+    }
+    std::lock_guard lock(board_.mutex_);
+    TargetRow& row = board_.rows_[target_];
+    row.progress = progress;
+    row.bytesPerSecond = seconds > 0 ? progress.blocksSent * zenvar::kBlockBytes / seconds : 0;
+    if (!line.empty())
+        board_.lines_.push_back(row.interfaceName + ": " + line);
+}
+
+void StationBoard::Watcher::checksumWrong()
+{
+    board_.setState(target_, "checksum error", zenvar::kChecksumError);
+}
+
+std::string tableLine(const TargetRow& row, std::size_t interfaceWidth)
+{
+    std::string name = row.interfaceName;
+    name.resize(std::max(interfaceWidth, name.size()), ' ');
+    char text[160];
+    if (row.progress.blocks > 0) {
+        std::snprintf(text, sizeof text, "%s  %-22s %3d%% of MCU %d   block %d of %d   %.1f KiB/s", name.c_str(),
+                      row.state.c_str(), row.progress.percent, row.progress.controller, row.progress.blocksSent,
+                      row.progress.blocks, row.bytesPerSecond / 1024);
+    } else {
+        std::snprintf(text, sizeof text, "%s  %s", name.c_str(), row.state.c_str());
+    }
+    return text;
+}
+
+}  // namespace flash

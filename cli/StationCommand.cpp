@@ -1,0 +1,65 @@
+#include "StationCommand.h"
+
+#include "ExitStatus.h"
+#include "Scan.h"
+#include "Station.h"
+#include "link/ComPort.h"
+#include "net/HostLookup.h"
+#include "net/NetworkInterface.h"
+
+#include <deque>
+
+namespace flash {
+
+bool runsSeveralTargets(const FlashOptions& options)
+{
+    return options.command == Command::Scan ||
+           (options.interfaces.size() > 1 && (options.command == Command::Version || options.command == Command::Update));
+}
+
+std::optional<std::string> interfaceProblem(const FlashOptions& options)
+{
+    if (options.interfaces.empty())
+        return std::nullopt;
+    try {
+        const auto interfaces = net::listInterfaces();
+        for (const std::string& name : options.interfaces)
+            net::findInterface(interfaces, name);
+    } catch (const net::InterfaceError& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
+}
+
+int runSeveralTargets(const FlashOptions& options, const Streams& streams)
+{
+    std::deque<zenvar::TCOMPort> links;  // a deque: the targets refer to its links
+    std::vector<Target> targets;
+    auto addTarget = [&](const std::string& interfaceName) {
+        links.emplace_back().InterfaceName = interfaceName;
+        targets.push_back({interfaceName, links.back()});
+    };
+
+    if (options.command != Command::Scan) {
+        for (const std::string& name : options.interfaces)
+            addTarget(name);
+        return runStation(options, targets, streams);
+    }
+
+    std::optional<std::uint32_t> hostAddress;
+    if (!options.broadcast) {
+        hostAddress = net::lookUpIPv4(options.host);
+        if (!hostAddress) {
+            streams.messages << "zenvar-flash: the host name " << options.host << " is not known to this computer\n";
+            return kNoAdapter;
+        }
+    }
+    const std::vector<ScanInterface> plan = scanPlan(net::listInterfaces(), options, hostAddress);
+    for (const ScanInterface& row : plan) {
+        if (row.probed)
+            addTarget(row.networkInterface.name);
+    }
+    return runScan(options, plan, targets, streams);
+}
+
+}  // namespace flash

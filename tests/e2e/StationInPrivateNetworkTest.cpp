@@ -1,0 +1,196 @@
+// A flashing station: zenvar-flash, as an unprivileged user, inside a PC namespace
+// with one interface per simulated adapter, every adapter 192.168.4.1 and every PC
+// interface 192.168.4.2. scan finds each adapter behind its interface; a parallel
+// update gives each adapter the exact exchange of an update alone, faults stay with
+// their target, and Ctrl+C stops every target after a confirmed block.
+
+#include "PrivateNetworkTest.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace e2e;
+using json = nlohmann::json;
+
+class Station : public ::testing::Test {
+protected:
+    // adapters: the options of each simulated adapter, one per PC interface.
+    void build(const std::vector<std::vector<std::string>>& adapters, bool spare)
+    {
+        try {
+            network.emplace(int(adapters.size()), spare);
+            // The program runs as nobody; it opens the image for reading and writing, as
+            // the window does, though it only reads it.
+            std::filesystem::permissions(folder.path(), std::filesystem::perms::others_read |
+                                                            std::filesystem::perms::others_exec,
+                                         std::filesystem::perm_options::add);
+            writeBytes(imagePath(), image);
+            std::filesystem::permissions(imagePath(),
+                                         std::filesystem::perms::others_read | std::filesystem::perms::others_write,
+                                         std::filesystem::perm_options::add);
+            for (std::size_t i = 0; i < adapters.size(); ++i) {
+                const auto place = folder.file("adapter" + std::to_string(i + 1));
+                std::filesystem::create_directory(place);
+                this->adapters.emplace_back(std::make_unique<AdapterProcess>(network->inAdapter(int(i)),
+                                                                             adapters[i], place));
+            }
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+    }
+
+    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
+
+    std::vector<std::string> flash(const std::vector<std::string>& arguments) const
+    {
+        return network->inPcAsUser(std::vector<std::string>{ZENVAR_FLASH_PATH} + arguments);
+    }
+
+    std::vector<std::string> everyInterface(std::size_t count) const
+    {
+        std::vector<std::string> options;
+        for (std::size_t i = 0; i < count; ++i)
+            options.insert(options.end(), {"--interface", StationNetwork::pcInterface(int(i))});
+        return options;
+    }
+
+    // The JSON lines of output, by their member interface; the summary under "".
+    static std::map<std::string, json> byInterface(const std::string& output)
+    {
+        std::map<std::string, json> lines;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("{")) {
+                const json object = json::parse(line);
+                lines[object.value("interface", "")] = object;
+            }
+        }
+        return lines;
+    }
+
+    TempDir folder;
+    const std::vector<std::uint8_t> image = sim::sampleImage();
+    std::optional<StationNetwork> network;
+    std::vector<std::unique_ptr<AdapterProcess>> adapters;
+};
+
+TEST_F(Station, ScanFindsEachAdapterBehindItsInterface)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}, {"--bootloader"}, {"--simple-bus", "--firmware-version", "2345"}}, true));
+
+    const RunResult listed = run(flash({"--json", "scan"}), 60s);
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    auto found = byInterface(listed.output);
+    EXPECT_EQ(found["pc1"]["state"], "firmware") << listed.output;
+    EXPECT_EQ(found["pc1"]["simpleBusMode"], false);
+    EXPECT_EQ(found["pc2"]["state"], "bootloader");
+    EXPECT_EQ(found["pc3"]["state"], "firmware");
+    EXPECT_EQ(found["pc3"]["simpleBusMode"], true);
+    EXPECT_NE(found["pc3"]["version"].get<std::string>().find("23.45"), std::string::npos) << found["pc3"];
+    EXPECT_EQ(found["pc4"]["state"], nullptr);
+    EXPECT_EQ(found["pc4"]["probed"], true);
+    for (const char* name : {"pc1", "pc2", "pc3", "pc4"})
+        EXPECT_EQ(found[name]["address"], "192.168.4.2/24") << name;
+    EXPECT_EQ(found[""]["answered"], 3);
+
+    // Without --json a row per interface, and the warning that the routing table would choose.
+    const RunResult shown = run(flash({"scan"}), 60s);
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    for (const char* row : {"pc1  192.168.4.2/24  firmware ", "pc2  192.168.4.2/24  boot loader ready",
+                            "pc3  192.168.4.2/24  firmware 23.45", ", simple bus mode",
+                            "pc4  192.168.4.2/24  nothing answered", "4 interfaces have an address in the subnet"})
+        EXPECT_NE(shown.output.find(row), std::string::npos) << row << "\n" << shown.output;
+
+    // Each adapter heard the detection through its own interface only, once per scan.
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        adapters[i]->stop();
+        const auto heard = adapters[i]->commands();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "I1."), 2) << adapters[i]->logText();
+    }
+}
+
+TEST_F(Station, ParallelUpdateGivesEachAdapterItsOwnExchangeAndFaultsStayAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}, {"--bootloader", "--simple-bus"}, {"--no-reply-at-block", "5"},
+                                   {"--wrong-checksum-at-block", "3"}},
+                                  false));
+
+    const RunResult result = run(flash(everyInterface(4) + std::vector<std::string>{"--json", "update",
+                                                                                    imagePath().string()}),
+                                 120s);
+    EXPECT_EQ(result.exitCode, 6) << result.output;
+    auto ended = byInterface(result.output);
+    EXPECT_EQ(ended["pc1"]["outcome"], "completed") << result.output;
+    EXPECT_EQ(ended["pc2"]["outcome"], "completed");
+    EXPECT_EQ(ended["pc3"]["outcome"], "transfer-failed");
+    EXPECT_EQ(ended["pc4"]["outcome"], "transfer-failed");
+    EXPECT_EQ(ended["pc3"]["exitStatus"], 6);
+    EXPECT_EQ(ended[""]["failed"], json::array({"pc3", "pc4"}));
+
+    const int blocks = expectedBlocks(image);
+    const std::vector<std::vector<std::string>> expected = {
+        detectionCommands(false) + transferCommands(blocks),
+        detectionCommands(true) + transferCommands(blocks),
+        detectionCommands(false) + abortedTransferCommands(5),
+        detectionCommands(false) + abortedTransferCommands(3),
+    };
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        SCOPED_TRACE("adapter " + std::to_string(i + 1));
+        adapters[i]->stop();
+        EXPECT_EQ(adapters[i]->commands(), expected[i]) << adapters[i]->logText();
+        if (i < 2)
+            EXPECT_TRUE(adapters[i]->receivedImage() == expectedTransfer(image));
+    }
+}
+
+TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
+{
+    // Slow replies keep the transfers going long enough to be interrupted midway.
+    ASSERT_NO_FATAL_FAILURE(build({{"--delay", "40"}, {"--delay", "40"}, {"--delay", "40", "--simple-bus"}}, false));
+    Child program(flash(everyInterface(3) + std::vector<std::string>{"update", imagePath().string()}),
+                  {folder.file("flash.out"), {}, -1});
+    for (const auto& adapter : adapters)
+        ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 30s)) << adapter->logText();
+    ::kill(program.pid(), SIGINT);
+    const std::optional<int> status = program.wait(30s);
+    ASSERT_TRUE(status) << "still running after Ctrl+C";
+    ASSERT_TRUE(WIFEXITED(*status)) << readText(folder.file("flash.out"));
+    EXPECT_EQ(WEXITSTATUS(*status), 130) << readText(folder.file("flash.out"));
+
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        SCOPED_TRACE("adapter " + std::to_string(i + 1));
+        adapters[i]->stop();
+        const std::vector<std::string> commands = adapters[i]->commands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands.back(), "Q") << adapters[i]->logText();
+        const int blocks = int(commands.size()) - int(detectionCommands(false).size()) - 3;
+        EXPECT_GE(blocks, 5);
+        EXPECT_EQ(commands, detectionCommands(false) + abortedTransferCommands(blocks));
+    }
+}
+
+TEST_F(Station, TheWindowWithAnInterfaceReachesTheAdapterBehindIt)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}, {"--firmware-version", "2345"}}, false));
+    const auto output = folder.file("window.out");
+    Child user(network->inPc({E2E_WINDOW_USER_PATH, "--interface", StationNetwork::pcInterface(1), "--",
+                              "key=Alt+V", "wait"}),
+               {output, {"QT_QPA_PLATFORM=offscreen"}, -1});
+    const std::optional<int> status = user.wait(120s);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readText(output);
+    // The status line ends with the second adapter's version, which the first does not have.
+    EXPECT_NE(readText(output).find("final\t23.45.FE\t"), std::string::npos) << readText(output);
+
+    adapters[0]->stop();
+    adapters[1]->stop();
+    EXPECT_TRUE(adapters[0]->commands().empty()) << adapters[0]->logText();
+    EXPECT_EQ(adapters[1]->commands(), detectionCommands(false)) << adapters[1]->logText();
+}
+
+}  // namespace
