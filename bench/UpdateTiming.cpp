@@ -85,8 +85,9 @@ Sample timeUpdate(std::chrono::milliseconds delay, const std::filesystem::path& 
 }
 
 // One run of zenvar-flash update with a full image, the adapter waiting `delay` before
-// every reply. The measured time runs from starting the program to its end.
-Sample timeFlash(std::chrono::milliseconds delay, const std::filesystem::path& image)
+// every reply, keeping its record or not. The measured time runs from starting the
+// program to its end.
+Sample timeFlash(std::chrono::milliseconds delay, const std::filesystem::path& image, bool recorded = true)
 {
     sim::SimOptions options;
     options.replyDelay = delay;
@@ -94,8 +95,10 @@ Sample timeFlash(std::chrono::milliseconds delay, const std::filesystem::path& i
 
     const std::string path = image.string();
     std::vector<char*> argv{const_cast<char*>(ZENVAR_FLASH_PATH), const_cast<char*>("--quiet"),
-                            const_cast<char*>("--host"),        const_cast<char*>("127.0.0.1"),
-                            const_cast<char*>("update"),        const_cast<char*>(path.c_str()), nullptr};
+                            const_cast<char*>("--host"),        const_cast<char*>("127.0.0.1")};
+    if (!recorded)
+        argv.push_back(const_cast<char*>("--no-record"));
+    argv.insert(argv.end(), {const_cast<char*>("update"), const_cast<char*>(path.c_str()), nullptr});
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
@@ -184,6 +187,8 @@ try {
     TempDir folder;
     const auto image = folder.file("full.ZNVF");
     writeFile(image, fullImage());
+    // zenvar-flash keeps its records here, not among the user's.
+    setenv("XDG_STATE_HOME", folder.file("state").c_str(), 1);
 
     const std::vector<Scenario> scenarios = {
         {"full update, 122 blocks, adapter answers at once",
@@ -195,6 +200,8 @@ try {
          [&] { return timeFlash(std::chrono::milliseconds(0), image); }, 1.01},
         {"zenvar-flash update, 122 blocks, 5 ms reply delay",
          [&] { return timeFlash(std::chrono::milliseconds(5), image); }, 1.01},
+        {"zenvar-flash --no-record update, 122 blocks, 5 ms reply delay",
+         [&] { return timeFlash(std::chrono::milliseconds(5), image, false); }, 1.01},
     };
 
     bench::Table table({"end to end (simulated adapter in this process)", "median", "floor", "overhead",
@@ -210,6 +217,17 @@ try {
     std::cout << "\nEnd to end through the real operations (" << runs
               << " runs each; floor = fixed waits + the adapter's own reply time; ratio = measured / floor)\n\n";
     table.print(std::cout);
+
+    // The record's cost: the last two scenarios differ in it alone.
+    const auto medianRatio = [](const std::vector<Sample>& of) {
+        std::vector<double> ratios;
+        for (const Sample& sample : of)
+            ratios.push_back(sample.ratio());
+        return bench::median(ratios);
+    };
+    const double cost = medianRatio(samples[samples.size() - 2]) - medianRatio(samples.back());
+    std::cout << "\nKeeping the record raises zenvar-flash's ratio by " << bench::fixed(cost, 4)
+              << " (target ≤ 0.002: " << (cost <= 0.002 ? "yes" : "NO") << ")\n";
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "update-timing: " << error.what() << "\n";

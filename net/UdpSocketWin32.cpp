@@ -63,7 +63,9 @@ std::uint32_t tieToInterface(Handle socket, const NetworkInterface& networkInter
         throw SocketError(code, "Could not bind the socket to interface \"" + networkInterface.name +
                                     "\": Socket Error # " + std::to_string(code) + " " + describeSocketError(code));
     }
-    return networkInterface.addresses.empty() ? 0 : networkInterface.addresses.front().address;
+    // Bound to any address: a station's interfaces all hold the same address, so the
+    // address would name the first of them (Wine then ties the socket to that one).
+    return 0;
 }
 
 long long receiveFrom(Handle socket, void* buffer, std::size_t capacity, sockaddr_in& source)
