@@ -2,8 +2,8 @@
 # flash_update.sh SIM FLASH.exe WINE_TEMPLATE: zenvar-flash.exe under Wine updates the
 # Linux simulated adapter on 127.0.0.1 with its sample image, inside a network
 # namespace of its own with only loopback (run it through offline.sh). The update must
-# complete, the adapter must have received the whole image and the trace must show
-# every command. Needs root.
+# complete, the adapter must have received the whole image, the trace must show
+# every command, and the record must be in %LOCALAPPDATA%\zenvar-loader. Needs root.
 set -u
 sim=$1 flash=$2 template=$3
 here=$(dirname "$0")
@@ -23,13 +23,16 @@ done
 # Wine maps the Linux file system to drive Z:.
 image="Z:$(printf '%s' "$dir/SAMPLE.ZNVF" | tr / '\\')"
 trace="Z:$(printf '%s' "$dir/run.trace" | tr / '\\')"
-"$here/wine-run.sh" "$template" "$flash" --host 127.0.0.1 --quiet --trace "$trace" update "$image" >"$dir/out" 2>&1
+"$here/wine-run.sh" "$template" "$flash" --host 127.0.0.1 --quiet --json --trace "$trace" update "$image" >"$dir/out" 2>&1
 status=$?
 kill -TERM "$pid"; wait "$pid"
 
 cat "$dir/out"
 [ "$status" -eq 0 ] || { echo "zenvar-flash.exe ended with status $status"; exit 1; }
-grep -q "Update Complete. Turn off power." "$dir/out" || { echo "no completion message"; exit 1; }
+grep -q '"message": "Update Complete. Turn off power."' "$dir/out" || { echo "no completion message"; exit 1; }
+# The JSON names the record it kept, with its backslashes escaped.
+grep -q -E '"record": "C:(\\\\[^"\\]+)+\\\\AppData\\\\Local\\\\zenvar-loader\\\\[0-9]{8}T[0-9.]+Z-update\.txt"' "$dir/out" ||
+    { echo "no record in %LOCALAPPDATA%\\zenvar-loader"; exit 1; }
 tail -n 1 "$dir/adapter.log" | grep -q " 1 X$" || { echo "the adapter's log does not end with X:"; tail -n 3 "$dir/adapter.log"; exit 1; }
 # The region of the sample image, from offset 3072 up to its trimmed end, reached the adapter.
 size=$(stat -c %s "$dir/image")
