@@ -3,22 +3,15 @@
 // of the controller in either state and either bus mode.
 
 #include "FlashRun.h"
-#include "RunRecord.h"
-#include "net/DatagramText.h"
 #include "net/SocketError.h"
-#include "record/PathText.h"
-#include "record/RecordFolder.h"
 #include "record/TracingLink.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
 #include "update/Messages.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -38,13 +31,13 @@ struct RunResult {
 
 // Runs options against the adapter over a scripted link. stopAt: the request to stop
 // comes at the session's ask with this number (from 1), 0 never.
-RunResult run(FlashOptions options, ScriptedLink& link, int stopAt = 0, record::OperationRecord* kept = nullptr)
+RunResult run(FlashOptions options, ScriptedLink& link, int stopAt = 0)
 {
     RunResult result;
     std::ostringstream out, messages;
     int asks = 0;
     flash::RunControls controls{link.pause(), {[] {}, [&] { return ++asks == stopAt; }}};
-    result.status = flash::runCommand(options, link, {out, messages, false, nullptr, kept}, controls);
+    result.status = flash::runCommand(options, link, {out, messages, false, nullptr}, controls);
     result.out = out.str();
     result.messages = messages.str();
     if (options.json)
@@ -96,7 +89,7 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
         const char* outcome;
         std::string message;  // in the JSON, and on standard error when the run fails
         std::string printed;  // the start of standard output without --json
-        std::string detail;   // after the message, in the JSON's detail; {image} stands for the image's path
+        std::string detail{};  // after the message, in the JSON's detail; {image} stands for the image's path
     };
     const std::string refusedCause =
         "The machine at 127.0.0.1 refused UDP port 11880: something answers there, but not an adapter.";
@@ -290,88 +283,6 @@ TEST_F(FlashRun, VersionBytesBeyondAsciiBecomeValidUtf8)
         else
             EXPECT_EQ(result.out, "\xC3\xA9\xC3\xBF.00.FE\n");
     }
-}
-
-}  // namespace
-
-namespace {
-
-// The record folder of a test: the state folder's variable points into its own folder.
-class RecordedRun : public FlashRun {
-protected:
-    void SetUp() override { setenv("XDG_STATE_HOME", folder.path().c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
-
-    std::filesystem::path records() const { return folder.path() / "zenvar-loader"; }
-};
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A failed update leaves one record with the image, every datagram both ways and the
-// outcome as the user saw it, and the run names it; --no-record leaves none.
-TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
-{
-    for (const bool asJson : {false, true}) {
-        SCOPED_TRACE(asJson ? "--json" : "text");
-        std::filesystem::remove_all(records());
-        FlashOptions options;
-        options.command = Command::Update;
-        options.host = "127.0.0.1";
-        options.json = asJson;
-        options.quiet = true;
-        options.imagePath = image(4095);
-        sim::SimOptions adapter;
-        adapter.wrongChecksumAtBlock = 2;
-        ScriptedLink link(adapter);
-        const auto kept = flash::startRecord(options, "", nullptr);
-        ASSERT_TRUE(kept && kept->good());
-
-        const RunResult result = run(options, link, 0, kept.get());
-
-        const auto listed = record::listRecords(records());
-        ASSERT_EQ(listed.size(), 1u);
-        const std::string path = record::pathText(listed[0].path);
-        EXPECT_EQ(listed[0].outcome, "transfer-failed");
-        EXPECT_EQ(result.status, 6);
-        EXPECT_THAT(result.messages, ::testing::EndsWith("The record of this operation, for support: " + path + "\n"));
-        if (asJson)
-            EXPECT_EQ(result.result["record"], path);
-
-        const std::string text = fileText(listed[0].path);
-        EXPECT_THAT(text, ::testing::HasSubstr("\noperation: update\ntarget: 127.0.0.1\nimage: " + options.imagePath + "\n"));
-        EXPECT_THAT(text, ::testing::ContainsRegex("\nimage sha256: [0-9a-f]{64}\n"));
-        // Every datagram the adapter received, in order, and every reply it gave.
-        std::vector<std::string> sent, received;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string stamp, direction, peer, length;
-            fields >> stamp >> direction >> peer >> length;
-            std::string bytes;
-            std::getline(fields, bytes);
-            if (direction == ">")
-                sent.push_back(bytes.empty() ? "" : bytes.substr(1));
-            if (direction == "<")
-                received.push_back(bytes.empty() ? "" : bytes.substr(1));
-        }
-        std::vector<std::string> written;
-        for (const std::string& datagram : link.written)
-            written.push_back(net::datagramText(datagram));
-        EXPECT_EQ(sent, written);
-        EXPECT_FALSE(received.empty());
-        EXPECT_THAT(text, ::testing::HasSubstr("\noutcome: transfer-failed\nmessage: " +
-                                               std::string(zenvar::kUpdateFailed) + "\n"));
-        EXPECT_THAT(text, ::testing::EndsWith("exit status: 6\n"));
-    }
-
-    FlashOptions options;
-    options.command = Command::Version;
-    options.record = false;
-    EXPECT_EQ(flash::startRecord(options, "", nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// zenvar-flash's record of a run, in-process over the scripted link: what the record
+// holds and how the run names it.
+
+#include "FlashRun.h"
+#include "RunRecord.h"
+#include "net/DatagramText.h"
+#include "record/PathText.h"
+#include "record/RecordFolder.h"
+#include "support/ScriptedLink.h"
+#include "support/TestSupport.h"
+#include "update/Messages.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using flash::Command;
+using flash::FlashOptions;
+
+struct RunResult {
+    int status = -1;
+    std::string messages;            // standard error
+    nlohmann::ordered_json result;   // standard output with --json, parsed
+};
+
+RunResult run(const FlashOptions& options, ScriptedLink& link, record::OperationRecord* kept)
+{
+    RunResult result;
+    std::ostringstream out, messages;
+    flash::RunControls controls{link.pause(), {[] {}, [] { return false; }}};
+    result.status = flash::runCommand(options, link, {out, messages, false, nullptr, kept}, controls);
+    result.messages = messages.str();
+    if (options.json)
+        result.result = nlohmann::ordered_json::parse(out.str());
+    return result;
+}
+
+}  // namespace
+
+namespace {
+
+// The record folder of a test: the state folder's variable points into its own folder.
+class RecordedRun : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_STATE_HOME", folder.path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
+    std::filesystem::path records() const { return folder.path() / "zenvar-loader"; }
+    std::string image() const
+    {
+        const auto path = folder.file("IMAGE.ZNVF");
+        writeFile(path, makeImage(4095));
+        return path.string();
+    }
+
+    TempDir folder;
+};
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A failed update leaves one record with the image, every datagram both ways and the
+// outcome as the user saw it, and the run names it; --no-record leaves none.
+TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
+{
+    for (const bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "--json" : "text");
+        std::filesystem::remove_all(records());
+        FlashOptions options;
+        options.command = Command::Update;
+        options.host = "127.0.0.1";
+        options.json = asJson;
+        options.quiet = true;
+        options.imagePath = image();
+        sim::SimOptions adapter;
+        adapter.wrongChecksumAtBlock = 2;
+        ScriptedLink link(adapter);
+        const auto kept = flash::startRecord(options, "", nullptr);
+        ASSERT_TRUE(kept && kept->good());
+
+        const RunResult result = run(options, link, kept.get());
+
+        const auto listed = record::listRecords(records());
+        ASSERT_EQ(listed.size(), 1u);
+        const std::string path = record::pathText(listed[0].path);
+        EXPECT_EQ(listed[0].outcome, "transfer-failed");
+        EXPECT_EQ(result.status, 6);
+        EXPECT_THAT(result.messages, ::testing::EndsWith("The record of this operation, for support: " + path + "\n"));
+        if (asJson)
+            EXPECT_EQ(result.result["record"], path);
+
+        const std::string text = fileText(listed[0].path);
+        EXPECT_THAT(text, ::testing::HasSubstr("\noperation: update\ntarget: 127.0.0.1\nimage: " + options.imagePath + "\n"));
+        EXPECT_THAT(text, ::testing::ContainsRegex("\nimage sha256: [0-9a-f]{64}\n"));
+        // Every datagram the adapter received, in order, and every reply it gave.
+        std::vector<std::string> sent, received;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string stamp, direction, peer, length;
+            fields >> stamp >> direction >> peer >> length;
+            std::string bytes;
+            std::getline(fields, bytes);
+            if (direction == ">")
+                sent.push_back(bytes.empty() ? "" : bytes.substr(1));
+            if (direction == "<")
+                received.push_back(bytes.empty() ? "" : bytes.substr(1));
+        }
+        std::vector<std::string> written;
+        for (const std::string& datagram : link.written)
+            written.push_back(net::datagramText(datagram));
+        EXPECT_EQ(sent, written);
+        EXPECT_FALSE(received.empty());
+        EXPECT_THAT(text, ::testing::HasSubstr("\noutcome: transfer-failed\nmessage: " +
+                                               std::string(zenvar::kUpdateFailed) + "\n"));
+        EXPECT_THAT(text, ::testing::EndsWith("exit status: 6\n"));
+    }
+
+    FlashOptions options;
+    options.command = Command::Version;
+    options.record = false;
+    EXPECT_EQ(flash::startRecord(options, "", nullptr), nullptr);
+}
+
+}  // namespace
