@@ -22,7 +22,8 @@ int main(int argc, char* argv[])
         return *status;
     QApplication qtApplication(argc, argv);
     // Every operation leaves a record for support, through the link the window is given.
-    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder());
+    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder(),
+                                       AdapterPort.InterfaceName);
     // Made once the application exists, but declared before the platform, so that it
     // outlives the widgets that point at it.
     std::unique_ptr<TfUpdate> fUpdate;

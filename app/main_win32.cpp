@@ -51,7 +51,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return *status;
     }
     // Every operation leaves a record for support, through the link the window is given.
-    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder());
+    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder(),
+                                       AdapterPort.InterfaceName);
     // Made once the application exists, but declared before the platform, so that it
     // outlives the windows that point at it.
     std::unique_ptr<TfUpdate> fUpdate;

@@ -14,11 +14,13 @@ namespace record {
 // open. A record that cannot be kept stays silent; the window has nowhere to say so.
 class OperationRecorder {
 public:
-    OperationRecorder(zenvar::AdapterLink& link, std::string program, std::filesystem::path folder);
+    // interface: the one the link talks through, for the records' target; empty: any.
+    OperationRecorder(zenvar::AdapterLink& link, std::string program, std::filesystem::path folder,
+                      std::string interface = "");
 
     zenvar::AdapterLink& link() { return traced_; }
 
-    // Opens the record of the next operation (the program is filled in).
+    // Opens the record of the next operation (the program and interface are filled in).
     void start(RecordHeader header);
     // Closes it with the outcome as the user saw it; nothing when none is open.
     void finish(const RecordOutcome& outcome);
@@ -27,6 +29,7 @@ private:
     TracingLink traced_;
     std::string program_;
     std::filesystem::path folder_;
+    std::string interface_;
     std::unique_ptr<OperationRecord> current_;
 };
 

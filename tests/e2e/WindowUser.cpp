@@ -281,7 +281,8 @@ int main(int argc, char* argv[])
     if (auto status = loader::answerCommandLine(programArguments, std::cout, std::cerr, AdapterPort.InterfaceName))
         return *status;
     QApplication qtApplication(argc, argv);
-    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder());
+    record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder(),
+                                       AdapterPort.InterfaceName);
     std::unique_ptr<TfUpdate> fUpdate;
     tk::QtPlatform platform;
     tk::Application Application(platform, "zenvar-loader");
