@@ -510,4 +510,11 @@ std::string readText(const std::filesystem::path& path)
     return text.str();
 }
 
+std::string windowsPath(const std::filesystem::path& path)
+{
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
 }  // namespace e2e

@@ -169,6 +169,9 @@ std::string currentTestFileName();
 std::string unescapedBytes(const std::string& text);
 
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// A Linux path as a Windows program under Wine names it: Wine maps the file system to drive Z:.
+std::string windowsPath(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);
 
 }  // namespace e2e

@@ -17,14 +17,6 @@ namespace {
 
 using namespace e2e;
 
-// Wine maps the Linux file system to drive Z:.
-std::string windowsPath(const std::filesystem::path& path)
-{
-    std::string text = "Z:" + path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return text;
-}
-
 class WineDesktop : public DesktopTest {
     void openWindow() override
     {
