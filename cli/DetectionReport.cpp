@@ -1,11 +1,14 @@
 #include "DetectionReport.h"
 
 #include "net/DatagramText.h"
+#include "net/HostLookup.h"
+#include "net/NetworkInterface.h"
 #include "update/DeviceParameters.h"
 #include "update/Messages.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace flash {
@@ -90,9 +93,32 @@ std::string detectionReport(const zenvar::SessionReport& found, const std::vecto
             text << "no answer within " << exchange.timeout << " ms\n";
     }
     if (!found.adapterFound) {
+        text << notOnTheSubnet(options);
         text << likelyCauses(options, error);
     }
     return text.str();
+}
+
+std::string notOnTheSubnet(const FlashOptions& options)
+{
+    // Only this computer's own interfaces can tell; through a named one, or by
+    // broadcast, the subnet is not the question.
+    if (options.broadcast || !options.interfaces.empty())
+        return "";
+    try {
+        const std::optional<std::uint32_t> host = net::lookUpIPv4(options.host);
+        if (!host || !net::interfacesReaching(net::listInterfaces(), *host).empty())
+            return "";
+    } catch (const std::exception&) {
+        return "";  // the interfaces cannot be listed: nothing to add
+    }
+    return noInterfaceOnTheSubnet(options.host);
+}
+
+std::string noInterfaceOnTheSubnet(const std::string& host)
+{
+    return "No interface of this computer is up with an address in the subnet of " + host +
+           ": join the adapter's WiFi network first.\n";
 }
 
 std::string usualCauses(const FlashOptions& options)

@@ -16,6 +16,11 @@ namespace flash {
 std::string detectionReport(const zenvar::SessionReport& found, const std::vector<record::TracingLink::Exchange>& exchanges,
                             const FlashOptions& options, const net::SocketError* error = nullptr);
 
+// The cause only this computer's interfaces show: none of them is up with an address
+// in the subnet of the adapter's address. Empty when one is, or it cannot be told.
+std::string notOnTheSubnet(const FlashOptions& options);
+std::string noInterfaceOnTheSubnet(const std::string& host);
+
 // Why an adapter may not answer at all, in plain words, as detect and scan tell it.
 std::string usualCauses(const FlashOptions& options);
 // Why nothing may have answered, in plain words: what the socket error means when it

@@ -138,8 +138,7 @@ int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
     if (answered == 0) {
         notes += "No adapter answered.\n";
         if (probedNames.empty() && !options.broadcast)
-            notes += "No interface of this computer is up with an address in the subnet of " + options.host +
-                     ": join the adapter's WiFi network first.\n";
+            notes += noInterfaceOnTheSubnet(options.host);
         else
             notes += usualCauses(options);
     }

@@ -216,6 +216,14 @@ TEST_F(FlashInPrivateNetwork, DetectTellsWhatAnsweredOrWhatWasTried)
                               "no answer within 1000 ms", "not joined to the adapter's WiFi network", "firewall",
                               "--broadcast"})
         EXPECT_NE(result.output.find(shown), std::string::npos) << shown << "\n" << result.output;
+    // The PC side without its address: no interface is on the adapter's subnet.
+    runOrThrow({"ip", "-n", network->pcSide(), "address", "flush", "dev", "pc"});
+    result = run(network->inPcSide({ZENVAR_FLASH_PATH, "detect"}), 30s);
+    EXPECT_NE(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("No interface of this computer is up with an address in the subnet of 192.168.4.1: "
+                                 "join the adapter's WiFi network first."),
+              std::string::npos)
+        << result.output;
 }
 
 TEST_F(FlashInPrivateNetwork, JsonSaysHowItEnded)
