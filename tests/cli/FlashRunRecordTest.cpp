@@ -96,8 +96,9 @@ TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
         EXPECT_EQ(listed[0].outcome, "transfer-failed");
         EXPECT_EQ(result.status, 6);
         EXPECT_THAT(result.messages, ::testing::EndsWith("The record of this operation, for support: " + path + "\n"));
-        if (asJson)
+        if (asJson) {
             EXPECT_EQ(result.result["record"], path);
+        }
 
         const std::string text = fileText(listed[0].path);
         EXPECT_THAT(text, ::testing::HasSubstr("\noperation: update\ntarget: 127.0.0.1\nimage: " + options.imagePath + "\n"));
