@@ -7,6 +7,7 @@
 #include "record/TracingLink.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
+#include "update/ImageFile.h"
 #include "update/Messages.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
         {"completed", Command::Update, anImage, fine, 0, 0, "completed", zenvar::kUpdateComplete,
          std::string(zenvar::kUpdateComplete) + "\n"},
         {"file cannot be opened", Command::Update, [](FlashRun& t) { return t.folder.file("NONE.ZNVF").string(); },
-         fine, 0, 3, "file-open-error", zenvar::kFileOpenError, "", "{image}: No such file or directory."},
+         fine, 0, 3, "file-open-error", zenvar::kFileOpenError, "", "{image}: {reason}."},
         {"wrong size", Command::Update, [](FlashRun& t) { return t.image(65535, 254, 1000); }, fine, 0, 3,
          "wrong-file-size", zenvar::kNotAFirmwareFile, "",
          "{image}: it holds 1000 bytes; an image for this device holds 65536."},
@@ -159,6 +160,13 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
             std::string detail = c.detail;
             if (const auto at = detail.find("{image}"); at != std::string::npos)
                 detail.replace(at, 7, options.imagePath);
+            if (const auto at = detail.find("{reason}"); at != std::string::npos) {
+                // The system's own words, which differ between systems.
+                zenvar::ImageFile missing;
+                ASSERT_FALSE(missing.open(options.imagePath));
+                ASSERT_FALSE(missing.openFailure().empty());
+                detail.replace(at, 8, missing.openFailure());
+            }
             EXPECT_EQ(result.status, c.status);
             const bool failed = c.status != 0 && !c.message.empty();
             EXPECT_EQ(result.messages, failed ? c.message + "\n" + (detail.empty() ? "" : detail + "\n") : "");

@@ -3,6 +3,7 @@
 // a mount namespace of a child process. (Windows has its own in tests/windows.)
 
 #include "support/TestSupport.h"
+#include "update/ImageFile.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,30 @@ TEST(FileOpen, ReadOnlyFileIsRefusedBeforeTheAdapterIsAsked)
         ScriptedSession bench;
         const bool refused = bench.session.Update(path.string(), "127.0.0.1") == UpdateOutcome::FileOpenError;
         ::umount(folder.path().c_str());  // so the folder can be removed
-        return std::string(refused ? "refused" : "accepted") + ", link calls " + std::to_string(bench.link.events.size());
+        return std::string(refused ? "refused" : "accepted") + ", link calls " + std::to_string(bench.link.events.size()) +
+               ", because: " + bench.session.Report().imageProblem;
     });
-    EXPECT_EQ(outcome, "refused, link calls 0");
+    EXPECT_EQ(outcome, "refused, link calls 0, because: Read-only file system");
+}
+
+// Why a file would not open, in the system's words, for the command line to show.
+TEST(FileOpen, TheRefusalSaysWhyInTheSystemsWords)
+{
+    TempDir folder;
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder.file("NONE.ZNVF").string(), "No such file or directory"},
+        {folder.path().string(), "Is a directory"},
+        {"", "no file was named"},
+        {std::string("A\0B", 3), "the name holds a zero byte, which no file name can"},
+    };
+    for (const auto& c : cases) {
+        zenvar::ImageFile file;
+        EXPECT_FALSE(file.open(c.path));
+        EXPECT_EQ(file.openFailure(), c.reason) << c.path;
+    }
 }
 
 }  // namespace
