@@ -212,8 +212,6 @@ std::string runOrThrow(const std::vector<std::string>& argv, std::chrono::millis
     return result.output;
 }
 
-namespace {
-
 // Ends whatever still runs in the namespaces (a test started it) and deletes them.
 void deleteNamespaces(std::vector<std::string>& made)
 {
@@ -229,7 +227,6 @@ void deleteNamespaces(std::vector<std::string>& made)
     made.clear();
 }
 
-}  // namespace
 
 PrivateNetwork::PrivateNetwork()
 {

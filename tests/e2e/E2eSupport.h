@@ -61,6 +61,10 @@ RunResult run(const std::vector<std::string>& argv, std::chrono::milliseconds de
 // Like run, and raises std::runtime_error with the output unless it exits with 0.
 std::string runOrThrow(const std::vector<std::string>& argv, std::chrono::milliseconds deadline = 30s);
 
+// Ends whatever still runs in the namespaces named (a test started it), deletes them
+// and empties the list; a namespace that cannot be deleted fails the test.
+void deleteNamespaces(std::vector<std::string>& made);
+
 // Two network namespaces of their own, joined by a veth pair: the adapter side holds
 // 192.168.4.1/24, the PC side 192.168.4.2/24 with its default route via 192.168.4.1.
 // Traffic to the adapter's address or to 255.255.255.255 from the PC side stays

@@ -114,18 +114,7 @@ private:
         }
     }
 
-    void tearDown()
-    {
-        for (const auto& name : made_) {
-            std::istringstream pids(run({"ip", "netns", "pids", name}, 10s).output);
-            for (long pid = 0; pids >> pid;)
-                ::kill(pid_t(pid), SIGKILL);
-            const RunResult deleted = run({"ip", "netns", "delete", name}, 10s);
-            if (deleted.exitCode != 0)
-                ADD_FAILURE() << "could not delete network namespace " << name << ": " << deleted.output;
-        }
-        made_.clear();
-    }
+    void tearDown() { deleteNamespaces(made_); }
 
     std::string pc_;
     std::array<std::string, 2> adapters_;

@@ -144,8 +144,9 @@ TEST_F(Station, ParallelUpdateGivesEachAdapterItsOwnExchangeAndFaultsStayAlone)
         SCOPED_TRACE("adapter " + std::to_string(i + 1));
         adapters[i]->stop();
         EXPECT_EQ(adapters[i]->commands(), expected[i]) << adapters[i]->logText();
-        if (i < 2)
+        if (i < 2) {
             EXPECT_TRUE(adapters[i]->receivedImage() == expectedTransfer(image));
+        }
     }
 }
 
