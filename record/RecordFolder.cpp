@@ -47,7 +47,7 @@ bool takeValue(const std::string& line, const std::string& name, std::string& va
 std::string recordFileName(std::chrono::system_clock::time_point started, const std::string& operation,
                            const std::string& interface)
 {
-    std::string name = utcText(started, true) + "-" + operation;
+    std::string name = utcText(started, UtcStyle::FileName) + "-" + operation;
     if (!interface.empty()) {
         name += "-";
         // Interface names are the user's and the system's; keep the file name plain.

@@ -5,8 +5,13 @@
 
 namespace record {
 
-// A moment in UTC to the millisecond: "2026-12-15 19:34:02.123 UTC", or with
-// compact set, for file names, "20261215T193402.123Z".
-std::string utcText(std::chrono::system_clock::time_point moment, bool compact = false);
+enum class UtcStyle {
+    Readable,  // "2026-12-15 19:34:02.123 UTC", for people
+    FileName,  // "20261215T193402.123Z", sorts as the moments do
+    Iso8601,   // "2026-12-15T19:34:02.123Z", for tables that programs read
+};
+
+// A moment in UTC to the millisecond.
+std::string utcText(std::chrono::system_clock::time_point moment, UtcStyle style = UtcStyle::Readable);
 
 }  // namespace record
