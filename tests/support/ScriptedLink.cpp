@@ -70,6 +70,8 @@ std::uint32_t ScriptedLink::Write(const void* Buf, std::int32_t Count)
     requireOpen("write");
     const std::string datagram(static_cast<const char*>(Buf), std::size_t(std::max(Count, 0)));
     written.push_back(datagram);
+    if (beforeWrite)
+        beforeWrite(datagram);
     sim::AdapterModel::Answer answer = adapter.answer(datagram);
     events.push_back("write " + (answer.dataBlock > 0 ? "<data block " + std::to_string(answer.dataBlock) + ">"
                                                       : shownBytes(datagram)));

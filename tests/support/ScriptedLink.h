@@ -59,6 +59,9 @@ public:
     // Called with every datagram once the adapter has answered it, for a test that
     // changes the adapter's options from some command on.
     std::function<void(const std::string& datagram)> afterWrite;
+    // Called with every datagram before the adapter sees it, for a test that plays
+    // which unit stands behind the link at the moment.
+    std::function<void(const std::string& datagram)> beforeWrite;
     // Where the adapter's replies come from.
     net::Endpoint sender{net::kLoopbackAddress, 11880};
 

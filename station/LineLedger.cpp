@@ -1,0 +1,79 @@
+#include "station/LineLedger.h"
+
+namespace station {
+
+double LineTotals::unitsPerHour() const
+{
+    if (running < std::chrono::seconds(1))
+        return 0;
+    return updated * 3600.0 / std::chrono::duration<double>(running).count();
+}
+
+const char* outcomeWord(UnitOutcome outcome)
+{
+    switch (outcome) {
+    case UnitOutcome::Updated: return "updated";
+    case UnitOutcome::Failed: return "failed";
+    case UnitOutcome::Skipped: return "skipped";
+    }
+    return "";
+}
+
+LineLedger::LineLedger(std::optional<int> units) : units_(units)
+{
+    if (units_ && *units_ <= 0)
+        finishing_ = true;
+}
+
+bool LineLedger::wasUpdated(const std::string& hardwareAddress) const
+{
+    const std::lock_guard lock(mutex_);
+    return !hardwareAddress.empty() && updatedUnits_.contains(hardwareAddress);
+}
+
+bool LineLedger::reserve()
+{
+    const std::lock_guard lock(mutex_);
+    if (finishing_ || (units_ && updated_ + running_ >= *units_))
+        return false;
+    ++running_;
+    return true;
+}
+
+void LineLedger::updated(const std::string& hardwareAddress)
+{
+    const std::lock_guard lock(mutex_);
+    --running_;
+    ++updated_;
+    if (!hardwareAddress.empty())
+        updatedUnits_.insert(hardwareAddress);
+    if (units_ && updated_ >= *units_)
+        finishing_ = true;
+}
+
+void LineLedger::failed()
+{
+    const std::lock_guard lock(mutex_);
+    --running_;
+    ++failed_;
+}
+
+void LineLedger::skipped()
+{
+    const std::lock_guard lock(mutex_);
+    ++skipped_;
+}
+
+LineTotals LineLedger::totals(std::chrono::milliseconds running) const
+{
+    const std::lock_guard lock(mutex_);
+    return {updated_, failed_, skipped_, running};
+}
+
+void LineLedger::abort()
+{
+    aborting_ = true;
+    finishing_ = true;
+}
+
+}  // namespace station

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "station/LineEvents.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace station {
+
+// What the places of one line share: the units updated so far, the counts, the
+// batch and the operator's wish to stop. Safe from every place's thread.
+class LineLedger {
+public:
+    // units: the batch; the line ends once that many were updated. Nothing: no end.
+    explicit LineLedger(std::optional<int> units);
+
+    // A unit updated earlier in this line, at any place.
+    bool wasUpdated(const std::string& hardwareAddress) const;
+    // Takes a unit of the batch for an update about to start, so that running
+    // updates never make more than the batch; false when it is full.
+    bool reserve();
+    // The update that reserve() let start ended: updated, or not (the unit is free again).
+    void updated(const std::string& hardwareAddress);
+    void failed();
+    void skipped();
+    LineTotals totals(std::chrono::milliseconds running) const;
+
+    // No new unit is started; running updates finish. Also once the batch is complete.
+    void finish() { finishing_ = true; }
+    // Running updates stop after their confirmed block, as a single update stops.
+    void abort();
+    bool finishing() const { return finishing_; }
+    bool aborting() const { return aborting_; }
+
+private:
+    const std::optional<int> units_;
+    mutable std::mutex mutex_;
+    std::set<std::string> updatedUnits_;
+    int updated_ = 0;
+    int failed_ = 0;
+    int skipped_ = 0;
+    int running_ = 0;
+    std::atomic<bool> finishing_ = false;
+    std::atomic<bool> aborting_ = false;
+};
+
+}  // namespace station

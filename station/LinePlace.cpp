@@ -1,0 +1,138 @@
+#include "station/LinePlace.h"
+
+namespace station {
+namespace {
+
+// Hears the update of one unit for its place: progress to the front end, and the
+// operator's abort as the stop the transfer asks for before every block.
+class UpdateWatch : public zenvar::SessionObserver {
+public:
+    UpdateWatch(std::function<void(const zenvar::TransferProgress&)> progressed, const LineLedger& ledger)
+        : progressed_(std::move(progressed)), ledger_(ledger)
+    {
+    }
+    void blockConfirmed(const zenvar::TransferProgress& progress) override { progressed_(progress); }
+    bool stopRequested() override { return ledger_.aborting(); }
+
+private:
+    std::function<void(const zenvar::TransferProgress&)> progressed_;
+    const LineLedger& ledger_;
+};
+
+}  // namespace
+
+LinePlace::LinePlace(std::size_t index, std::string interfaceName, PlaceAccess& access, const LineRules& rules,
+                     LineLedger& ledger, LineObserver& observer, UnitEnded unitEnded)
+    : index_(index),
+      interfaceName_(std::move(interfaceName)),
+      access_(access),
+      rules_(rules),
+      ledger_(ledger),
+      observer_(observer),
+      unitEnded_(std::move(unitEnded))
+{
+}
+
+bool LinePlace::round()
+{
+    if (ledger_.finishing())
+        return false;
+    const std::chrono::milliseconds started = access_.now();
+    Sighting unit;
+    try {
+        unit = access_.probe();
+    } catch (const std::exception&) {
+        // Whatever the probe met, no unit answered it.
+    }
+    if (!unit.found) {
+        if (shown_) {
+            shown_.reset();  // the unit is gone
+            show({});
+        }
+    } else if (!shown_ || !shown_->sameUnit(unit)) {
+        meet(unit);
+    }
+    restUntil(started + kRoundTime);
+    return !ledger_.finishing();
+}
+
+void LinePlace::meet(const Sighting& unit)
+{
+    if (ledger_.wasUpdated(unit.hardwareAddress)) {
+        shown_ = unit;
+        show({PlaceState::Done, unit.hardwareAddress, {}, "", true});
+        return;
+    }
+    if (rules_.skipVersion && !unit.bootloader && unit.version == *rules_.skipVersion) {
+        shown_ = unit;
+        ledger_.skipped();
+        show({PlaceState::Skipped, unit.hardwareAddress});
+        UnitResult skipped;
+        skipped.place = index_;
+        skipped.interfaceName = interfaceName_;
+        skipped.outcome = UnitOutcome::Skipped;
+        skipped.found = unit;
+        skipped.startedAt = std::chrono::system_clock::now();
+        unitEnded_(skipped);
+        return;
+    }
+    // With the batch full while others still run, the unit waits for the next round.
+    if (ledger_.reserve())
+        update(unit);
+}
+
+void LinePlace::update(const Sighting& unit)
+{
+    show({PlaceState::Updating, unit.hardwareAddress});
+    UpdateWatch watch(
+        [this](const zenvar::TransferProgress& progress) {
+            status_.progress = progress;
+            observer_.placeChanged(index_, status_);
+        },
+        ledger_);
+    UnitResult ended;
+    ended.place = index_;
+    ended.interfaceName = interfaceName_;
+    ended.found = unit;
+    ended.startedAt = std::chrono::system_clock::now();
+    const std::chrono::milliseconds started = access_.now();
+    try {
+        ended.update = access_.update(watch);
+    } catch (const std::exception& error) {
+        ended.update.operation = Operation::Update;
+        ended.update.status = 1;
+        ended.update.outcome = "system-error";
+        ended.update.message = error.what();
+    }
+    ended.seconds = std::chrono::duration<double>(access_.now() - started).count();
+
+    Sighting shown = unit;
+    if (shown.hardwareAddress.empty())
+        shown.hardwareAddress = ended.update.hardwareAddress;
+    shown_ = shown;
+    if (ended.update.succeeded()) {
+        ended.outcome = UnitOutcome::Updated;
+        ledger_.updated(shown.hardwareAddress);
+        show({PlaceState::Done, shown.hardwareAddress});
+    } else {
+        ended.outcome = UnitOutcome::Failed;
+        ledger_.failed();
+        show({PlaceState::Failed, shown.hardwareAddress, status_.progress, ended.update.message});
+    }
+    unitEnded_(ended);
+}
+
+void LinePlace::show(PlaceStatus status)
+{
+    status_ = std::move(status);
+    observer_.placeChanged(index_, status_);
+}
+
+void LinePlace::restUntil(std::chrono::milliseconds moment)
+{
+    const std::chrono::milliseconds now = access_.now();
+    if (now < moment)
+        access_.pause(moment - now);
+}
+
+}  // namespace station

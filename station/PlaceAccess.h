@@ -1,0 +1,46 @@
+#pragma once
+
+#include "station/OperationResult.h"
+#include "update/SessionObserver.h"
+
+#include <chrono>
+#include <string>
+
+namespace station {
+
+// What answered a probe of a place of the line.
+struct Sighting {
+    bool found = false;
+    bool bootloader = false;      // found in its boot loader, else running its firmware
+    std::string version;          // the firmware's version text, as `version` prints it
+    std::string hardwareAddress;  // empty: unknown (loopback)
+
+    // The same unit as other, as far as the line can tell: only two hardware
+    // addresses that differ tell two units apart. Where one is unknown, whatever
+    // answers is taken for the unit that was there, so that no unit is updated twice.
+    bool sameUnit(const Sighting& other) const
+    {
+        return hardwareAddress.empty() || other.hardwareAddress.empty() || hardwareAddress == other.hardwareAddress;
+    }
+};
+
+// What a place of the line does with whatever stands in front of it. The real one
+// talks over the place's own link; tests play units in virtual time.
+class PlaceAccess {
+public:
+    virtual ~PlaceAccess() = default;
+
+    // Detection with short waits, so that a unit that starts answering is noticed
+    // soon. Nothing answering, a socket error and an interface that is down or has
+    // no address all mean that no unit is there.
+    virtual Sighting probe() = 0;
+    // Exactly what a single update exchanges, its own detection included; observer
+    // hears the progress and is asked before every block whether to stop.
+    virtual OperationResult update(zenvar::SessionObserver& observer) = 0;
+
+    // The place's time, and a plain wait in it.
+    virtual std::chrono::milliseconds now() = 0;
+    virtual void pause(std::chrono::milliseconds duration) = 0;
+};
+
+}  // namespace station

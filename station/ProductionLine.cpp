@@ -1,0 +1,81 @@
+#include "station/ProductionLine.h"
+
+#include "record/ImageDigest.h"
+#include "record/PathText.h"
+
+#include <thread>
+
+namespace station {
+namespace {
+
+record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
+{
+    record::UnitRow row;
+    row.time = std::chrono::system_clock::now();
+    row.interface = unit.interfaceName;
+    const zenvar::SessionReport& report = unit.update.report;
+    // What the update's own detection found, else the probe's.
+    const bool updateFound = report.adapterFound;
+    row.hardwareAddress = unit.update.hardwareAddress.empty() ? unit.found.hardwareAddress : unit.update.hardwareAddress;
+    const bool bootloader = updateFound ? report.bootloader : unit.found.bootloader;
+    row.state = updateFound || unit.found.found ? (bootloader ? "bootloader" : "firmware") : "";
+    row.version = bootloader ? "" : updateFound ? report.version : unit.found.version;
+    row.outcome = outcomeWord(unit.outcome);
+    row.exitStatus = unit.update.status;
+    row.message = unit.update.message;
+    row.seconds = unit.seconds;
+    row.imagePath = imagePath;
+    row.imageSha256 = record::imageDigest(imagePath);
+    row.recordPath = unit.update.recordPath;
+    return row;
+}
+
+}  // namespace
+
+ProductionLine::ProductionLine(LinePlan plan, std::vector<PlaceSetup> places, LineObserver& observer,
+                               record::ProductionLog* log)
+    : plan_(std::move(plan)), observer_(observer), log_(log), ledger_(plan_.units)
+{
+    for (std::size_t index = 0; index < places.size(); ++index) {
+        places_.push_back(std::make_unique<LinePlace>(index, places[index].interfaceName, places[index].access,
+                                                      plan_.rules, ledger_, observer_,
+                                                      [this](const UnitResult& unit) { unitEnded(unit); }));
+    }
+}
+
+LineTotals ProductionLine::run()
+{
+    std::vector<std::thread> threads;
+    try {
+        for (const auto& place : places_)
+            threads.emplace_back([&place] {
+                while (place->round()) {
+                }
+            });
+    } catch (...) {
+        // A place that cannot run stops the line: the ones started stop as after Ctrl+C twice.
+        ledger_.abort();
+        for (std::thread& thread : threads)
+            thread.join();
+        throw;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return ledger_.totals(running());
+}
+
+void ProductionLine::unitEnded(const UnitResult& unit)
+{
+    if (log_ != nullptr) {
+        if (const auto failure = log_->append(logRow(unit, plan_.imagePath)))
+            observer_.logFailed(record::pathText(log_->path()) + ": " + *failure);
+    }
+    observer_.unitEnded(unit, ledger_.totals(running()));
+}
+
+std::chrono::milliseconds ProductionLine::running() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+}
+
+}  // namespace station

@@ -1,0 +1,55 @@
+#include "support/BenchPlace.h"
+
+#include <algorithm>
+
+namespace {
+
+sim::SimOptions switchedOff()
+{
+    sim::SimOptions options;
+    options.silent = true;
+    return options;
+}
+
+}  // namespace
+
+BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, std::vector<Down> linkDowns)
+    : link(switchedOff()),
+      access(
+          link, "192.168.4.1", std::move(update),
+          [this](const net::Endpoint&) {
+              const int visit = visitAt(link.now());
+              return visit < 0 ? std::string() : visits[std::size_t(visit)].hardwareAddress;
+          },
+          [this](std::chrono::milliseconds duration) {
+              link.pause()(duration);
+              link.openFails = std::any_of(downs.begin(), downs.end(), [this](const Down& down) {
+                  return down.from <= link.now() && link.now() < down.to;
+              });
+          },
+          [this] { return link.now(); }),
+      visits(std::move(unitVisits)),
+      downs(std::move(linkDowns)),
+      received(visits.size())
+{
+    link.beforeWrite = [this](const std::string& datagram) {
+        const int visit = visitAt(link.now());
+        if (visit != current_) {
+            // Another unit, or none: an adapter of its own, with nothing programmed yet.
+            link.adapter.setOptions(visit < 0 ? switchedOff() : visits[std::size_t(visit)].options);
+            link.adapter.clear();
+            current_ = visit;
+        }
+        const bool dataCommand = datagram.size() == 1024;
+        (visit < 0 ? unanswered : received[std::size_t(visit)]).push_back(dataCommand ? kDataCommand : datagram);
+    };
+}
+
+int BenchPlace::visitAt(std::chrono::milliseconds moment) const
+{
+    for (std::size_t visit = 0; visit < visits.size(); ++visit) {
+        if (visits[visit].from <= moment && moment < visits[visit].to)
+            return int(visit);
+    }
+    return -1;
+}
