@@ -2,6 +2,7 @@
 // in a new file, whole rows from several writers at once, and what a full disk does.
 
 #include "record/ProductionLog.h"
+#include "support/CsvReader.h"
 #include "support/TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -22,53 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using record::ProductionLog;
 using record::UnitRow;
-using Rows = std::vector<std::vector<std::string>>;
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// An RFC 4180 reader of its own, so that the log's quoting is checked against the
-// standard rather than against itself. Fails the test on anything malformed.
-Rows readCsv(const std::string& text)
-{
-    Rows rows(1, std::vector<std::string>(1));
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        std::string& field = rows.back().back();
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            EXPECT_TRUE(field.empty()) << "a quote inside an unquoted field at byte " << i;
-            quoted = true;
-        } else if (c == ',') {
-            rows.back().emplace_back();
-        } else if (c == '\r') {
-            EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a lone CR at byte " << i;
-            rows.emplace_back(1);
-            ++i;
-        } else {
-            EXPECT_NE(c, '\n') << "a lone LF at byte " << i;
-            field += c;
-        }
-    }
-    EXPECT_FALSE(quoted) << "the text ends inside a quoted field";
-    EXPECT_EQ(rows.back(), std::vector<std::string>(1)) << "the last row does not end with CR LF";
-    rows.pop_back();
-    return rows;
-}
 
 UnitRow unit(const std::string& interface, const std::string& message)
 {
@@ -105,7 +59,7 @@ TEST(ProductionLog, RowsReadBackAsWrittenUnderOneHeader)
         ProductionLog again(path);  // a second day's line on the same file: no second header
         EXPECT_EQ(again.append(unit("wlan3", "")), std::nullopt);
     }
-    const Rows rows = readCsv(readText(path));
+    const CsvRows rows = readCsvFile(path);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], kHeader);
     EXPECT_EQ(rows[1], (std::vector<std::string>{"2026-12-15T09:00:04.005Z", "wlan1", "02:00:00:00:01:0a", "firmware",
@@ -143,7 +97,7 @@ TEST(ProductionLog, WritersInSeveralProcessesNeverInterleaveRows)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const Rows rows = readCsv(readText(path));
+    const CsvRows rows = readCsvFile(path);
     ASSERT_EQ(rows.size(), std::size_t(1 + kWriters * kRowsEach));
     EXPECT_EQ(rows[0], kHeader);
     std::vector<int> nextRow(kWriters, 0);
@@ -173,7 +127,7 @@ TEST(ProductionLog, AWriterWaitsWhileAnotherHoldsTheFile)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readCsv(readText(path)).size(), 2u);
+    EXPECT_EQ(readCsvFile(path).size(), 2u);
 }
 
 TEST(ProductionLog, AFileThatCannotBeOpenedIsRefusedWithPathAndReason)
@@ -214,7 +168,7 @@ TEST(ProductionLog, ARowCutShortByASizeLimitIsTakenBack)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the refusal was not reported";
     EXPECT_EQ(fs::file_size(path), before);
-    EXPECT_EQ(readCsv(readText(path)).size(), 2u);
+    EXPECT_EQ(readCsvFile(path).size(), 2u);
 }
 
 }  // namespace

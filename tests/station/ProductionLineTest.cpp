@@ -1,0 +1,162 @@
+// The line with its places on threads of their own: the batch ends it, every
+// unit's outcome becomes one row of the production log, and a log that fails does
+// not stop it.
+
+#include "record/Sha256.h"
+#include "station/ProductionLine.h"
+#include "support/BenchPlace.h"
+#include "support/CsvReader.h"
+#include "support/TestSupport.h"
+#include "update/AdapterSession.h"
+#include "update/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+using station::UnitOutcome;
+using station::UnitResult;
+
+// The single update, in the words the log keeps.
+BenchPlace::UpdateRunner singleUpdate(const std::string& image)
+{
+    return [image](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+        auto& scripted = dynamic_cast<ScriptedLink&>(link);
+        zenvar::AdapterSession session(scripted, observer, scripted.pause());
+        const zenvar::UpdateOutcome outcome = session.Update(image, "192.168.4.1");
+        station::OperationResult result;
+        result.operation = station::Operation::Update;
+        result.status = outcome == zenvar::UpdateOutcome::Completed ? 0 : 6;
+        result.outcome = zenvar::outcomeWord(outcome);
+        result.message = zenvar::outcomeMessage(outcome);
+        result.report = session.Report();
+        result.recordPath = "/records/" + std::to_string(scripted.now().count()) + ".txt";
+        return result;
+    };
+}
+
+class Heard : public station::LineObserver {
+public:
+    void unitEnded(const UnitResult& unit, const station::LineTotals&) override
+    {
+        const std::lock_guard lock(mutex_);
+        units.push_back(unit);
+    }
+    void logFailed(const std::string& reason) override
+    {
+        const std::lock_guard lock(mutex_);
+        logFailures.push_back(reason);
+    }
+
+    std::vector<UnitResult> units;
+    std::vector<std::string> logFailures;
+
+private:
+    std::mutex mutex_;
+};
+
+sim::SimOptions firmware(const std::string& version = "1000")
+{
+    sim::SimOptions options;
+    options.version = version;
+    return options;
+}
+
+class Line : public ::testing::Test {
+protected:
+    Line() { writeFile(image_, makeImage(60'000)); }
+
+    std::vector<station::PlaceSetup> setups()
+    {
+        std::vector<station::PlaceSetup> result;
+        for (std::size_t place = 0; place < benches.size(); ++place)
+            result.push_back({"pc" + std::to_string(place + 1), benches[place]->access});
+        return result;
+    }
+
+    void addPlace(std::vector<UnitVisit> visits)
+    {
+        benches.push_back(std::make_unique<BenchPlace>(std::move(visits), singleUpdate(image_.string())));
+    }
+
+    TempDir dir_;
+    const std::filesystem::path image_ = dir_.file("FW, final.ZNVF");
+    std::vector<std::unique_ptr<BenchPlace>> benches;
+    Heard heard;
+};
+
+TEST_F(Line, TheBatchEndsTheLineWithExactlyItsUnitsUpdatedOnce)
+{
+    for (int place = 1; place <= 4; ++place) {
+        const std::string prefix = "02:00:00:00:0" + std::to_string(place) + ":0";
+        addPlace({{1s, 20s, prefix + "1", firmware()}, {25s, 40s, prefix + "2", firmware()}, {45s, 90s, prefix + "3", firmware()}});
+    }
+    station::LinePlan plan;
+    plan.units = 5;
+    station::ProductionLine line(plan, setups(), heard);
+    const station::LineTotals totals = line.run();
+
+    EXPECT_EQ(totals.updated, 5);
+    std::set<std::string> updated;
+    for (const UnitResult& unit : heard.units) {
+        EXPECT_EQ(unit.outcome, UnitOutcome::Updated);
+        EXPECT_TRUE(updated.insert(unit.found.hardwareAddress).second) << unit.found.hardwareAddress << " twice";
+    }
+    EXPECT_EQ(updated.size(), 5u);
+    EXPECT_FALSE(line.aborted());
+}
+
+TEST_F(Line, EveryOutcomeIsARowOfTheLog)
+{
+    sim::SimOptions faulty = firmware();
+    faulty.wrongChecksumAtBlock = 2;
+    addPlace({{1s, 5s, "02:00:00:00:01:01", firmware("2000")},
+              {7s, 15s, "02:00:00:00:01:02", faulty},
+              {17s, 40s, "02:00:00:00:01:02", firmware()}});
+    const std::filesystem::path logPath = dir_.file("line.csv");
+    record::ProductionLog log(logPath);
+    station::LinePlan plan;
+    plan.rules.skipVersion = "20.00.FE";
+    plan.units = 1;
+    plan.imagePath = image_.string();
+    station::ProductionLine line(plan, setups(), heard, &log);
+    line.run();
+
+    const CsvRows rows = readCsvFile(logPath);
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::uint8_t> image = makeImage(60'000);
+    const std::string digest = record::sha256Hex(image);
+    // time, interface, hardwareAddress, state, version, outcome, exitStatus, message, seconds, image, imageSha256, record
+    const std::vector<std::vector<std::string>> expected{
+        {"pc1", "02:00:00:00:01:01", "firmware", "20.00.FE", "skipped", "0", ""},
+        {"pc1", "02:00:00:00:01:02", "firmware", "10.00.FE", "failed", "6", zenvar::outcomeMessage(zenvar::UpdateOutcome::TransferFailed)},
+        {"pc1", "02:00:00:00:01:02", "firmware", "10.00.FE", "updated", "0", zenvar::outcomeMessage(zenvar::UpdateOutcome::Completed)},
+    };
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        ASSERT_EQ(rows[row].size(), 12u);
+        EXPECT_EQ(std::vector<std::string>(rows[row].begin() + 1, rows[row].begin() + 8), expected[row - 1]) << "row " << row;
+        EXPECT_EQ(rows[row][9], image_.string());
+        EXPECT_EQ(rows[row][10], digest);
+        EXPECT_EQ(rows[row][11], row == 1 ? "" : heard.units[row - 1].update.recordPath);
+        EXPECT_TRUE(rows[row][0].ends_with("Z") && rows[row][0][10] == 'T') << rows[row][0];
+    }
+}
+
+TEST_F(Line, ALogThatCannotBeWrittenIsReportedAndTheLineGoesOn)
+{
+    addPlace({{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 30s, "02:00:00:00:01:02", firmware()}});
+    record::ProductionLog log("/dev/full");
+    station::LinePlan plan;
+    plan.units = 2;
+    station::ProductionLine line(plan, setups(), heard, &log);
+    EXPECT_EQ(line.run().updated, 2);
+    ASSERT_EQ(heard.logFailures.size(), 2u);
+    EXPECT_EQ(heard.logFailures[0], "/dev/full: No space left on device");
+}
+
+}  // namespace
