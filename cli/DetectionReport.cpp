@@ -49,14 +49,18 @@ std::string likelyCauses(const FlashOptions& options, const net::SocketError* er
     return usualCauses(options);
 }
 
-std::string detectionReport(const zenvar::SessionReport& found, const std::vector<record::TracingLink::Exchange>& exchanges,
-                            const FlashOptions& options, const net::SocketError* error)
+std::string detectionReport(const station::OperationResult& detected, const FlashOptions& options)
 {
+    const zenvar::SessionReport& found = detected.report;
+    const std::vector<record::TracingLink::Exchange>& exchanges = detected.exchanges;
+    const net::SocketError* error = detected.socketError ? &*detected.socketError : nullptr;
     std::ostringstream text;
     if (found.adapterFound) {
         const record::TracingLink::Exchange& answer = exchanges.back();
         text << "Adapter found: " << answer.sender.toString() << " answered"
              << (options.broadcast ? " the broadcast" : "") << ".\n";
+        if (!detected.hardwareAddress.empty())
+            text << "  MAC address:     " << detected.hardwareAddress << "\n";
         text << "  controller:      "
              << (found.bootloader ? "in its boot loader, ready for updating"
                                   : "running its firmware, version " + found.version)

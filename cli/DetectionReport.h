@@ -1,20 +1,18 @@
 #pragma once
 
 #include "FlashCommandLine.h"
-#include "record/TracingLink.h"
 #include "net/SocketError.h"
-#include "update/AdapterSession.h"
+#include "station/OperationResult.h"
 
 #include <string>
 #include <vector>
 
 namespace flash {
 
-// What detect found (the adapter, the controller's state and type, the bus mode), or
-// what it tried and why it may have found nothing; in both cases every exchange with
-// its round trip. error: the socket error that ended detection, if one did.
-std::string detectionReport(const zenvar::SessionReport& found, const std::vector<record::TracingLink::Exchange>& exchanges,
-                            const FlashOptions& options, const net::SocketError* error = nullptr);
+// What detect found (the adapter, its hardware address, the controller's state and
+// type, the bus mode), or what it tried and why it may have found nothing, the
+// socket error that ended it included; in both cases every exchange with its round trip.
+std::string detectionReport(const station::OperationResult& detected, const FlashOptions& options);
 
 // The cause only this computer's interfaces show: none of them is up with an address
 // in the subnet of the adapter's address. Empty when one is, or it cannot be told.

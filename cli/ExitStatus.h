@@ -1,19 +1,12 @@
 #pragma once
 
+#include "station/ExitStatus.h"
+
 namespace flash {
 
-// zenvar-flash's exit statuses, one for each way a run can end. Scripts rely on
-// them, so a status never changes its meaning.
-enum ExitStatus : int {
-    kSuccess = 0,
-    kSystemError = 1,
-    kBadUsage = 2,
-    kFileRefused = 3,
-    kNoAdapter = 4,
-    kUnsupportedDevice = 5,
-    kTransferFailed = 6,
-    kInterrupted = 130,
-};
+// zenvar-flash's exit statuses are the operations' own.
+using station::ExitStatus;
+using enum station::ExitStatus;
 
 // What each status means, for --help (the README has the same table).
 struct ExitStatusMeaning {

@@ -5,79 +5,86 @@
 #include "JsonLine.h"
 #include "ObserverTee.h"
 #include "ProgressReport.h"
-#include "net/SocketError.h"
-#include "record/PathText.h"
-#include "record/RecordingObserver.h"
-#include "record/TracingLink.h"
-#include "update/AdapterSession.h"
-#include "update/DeviceType.h"
-#include "update/ImageFile.h"
-#include "update/Messages.h"
-
-#include <chrono>
-#include <optional>
+#include "net/NetworkInterface.h"
+#include "station/OperationRun.h"
 
 namespace flash {
 namespace {
 
-using zenvar::UpdateOutcome;
-
-// How a command ended.
-struct Ending {
-    ExitStatus status = kSuccess;
-    std::string outcome;  // a word for scripts, as the JSON gives it
-    std::string message;  // what the user is told
-    std::string detail{};  // and then, on lines of its own: which file and why, what an error means
-};
-
-// Socket errors separate their two lines with CR LF; a terminal wants LF alone.
-std::string withLineFeeds(std::string text)
-{
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
-        text.erase(at, 1);
-    return text;
-}
-
-const char* commandName(Command command)
+station::Operation operationOf(Command command)
 {
     switch (command) {
-    case Command::Version: return "version";
-    case Command::Update: return "update";
-    case Command::Detect: return "detect";
-    default: return "";
+    case Command::Update: return station::Operation::Update;
+    case Command::Detect: return station::Operation::Detect;
+    default: return station::Operation::Version;
     }
 }
 
-Ending updateEnding(UpdateOutcome outcome, bool transferBegan)
+// The system's index of the interface options name, for the neighbour table; 0 when
+// none is named or it is gone.
+unsigned interfaceIndex(const FlashOptions& options)
 {
-    const ExitStatus status = outcome == UpdateOutcome::Completed           ? kSuccess
-                              : outcome == UpdateOutcome::NoAdapter         ? kNoAdapter
-                              : outcome == UpdateOutcome::UnsupportedDevice ? kUnsupportedDevice
-                              : outcome == UpdateOutcome::TransferFailed    ? kTransferFailed
-                              : outcome == UpdateOutcome::Interrupted       ? kInterrupted
-                                                                            : kFileRefused;
-    if (outcome == UpdateOutcome::Interrupted && !transferBegan)
-        return {status, "interrupted", "Interrupted before the transfer began; nothing was sent to the controller."};
-    return {status, zenvar::outcomeWord(outcome), zenvar::outcomeMessage(outcome)};
+    if (options.interfaces.empty())
+        return 0;
+    try {
+        return net::findInterface(options.interfaces.front()).index;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
-// The record's path, when there is one to show.
-std::string keptRecord(const record::OperationRecord* kept)
+station::OperationRequest requestOf(const FlashOptions& options)
 {
-    return kept != nullptr && kept->good() ? record::pathText(kept->path()) : "";
+    station::OperationRequest request;
+    request.operation = operationOf(options.command);
+    request.host = options.host;
+    request.interfaceName = options.interfaces.empty() ? "" : options.interfaces.front();
+    request.interfaceIndex = interfaceIndex(options);
+    request.imagePath = options.imagePath;
+    return request;
 }
 
-void finishRecord(record::OperationRecord* kept, const Ending& ending, const std::string& output)
+// What goes to standard output without --json.
+std::string resultText(const station::OperationResult& result, const FlashOptions& options)
 {
-    if (kept == nullptr)
-        return;
-    record::RecordOutcome outcome;
-    outcome.outcome = ending.outcome;
-    if (ending.status != kSuccess)
-        outcome.message = ending.detail.empty() ? ending.message : ending.message + "\n" + ending.detail;
-    outcome.output = output;
-    outcome.exitStatus = int(ending.status);
-    kept->finish(outcome);
+    if (result.operation == station::Operation::Detect)
+        return detectionReport(result, options);
+    if (!result.succeeded())
+        return "";
+    return result.message + "\n";
+}
+
+nlohmann::ordered_json resultJson(const station::OperationResult& result, const FlashOptions& options)
+{
+    const zenvar::SessionReport& found = result.report;
+    nlohmann::ordered_json json;
+    json["operation"] = station::operationName(result.operation);
+    json["outcome"] = result.outcome;
+    json["exitStatus"] = int(result.status);
+    json["message"] = result.message;
+    if (!result.detail.empty())
+        json["detail"] = result.detail;
+    json["host"] = options.host;
+    if (!options.interfaces.empty())
+        json["interface"] = options.interfaces.front();
+    json["hardwareAddress"] =
+        result.hardwareAddress.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.hardwareAddress);
+    if (found.adapterFound) {
+        json["state"] = found.bootloader ? "bootloader" : "firmware";
+        json["simpleBusMode"] = found.simpleBusMode;
+        json["deviceType"] = found.deviceType ? nlohmann::ordered_json(*found.deviceType) : nullptr;
+        if (result.operation != station::Operation::Update)
+            json["version"] = found.version;
+    } else {
+        json["state"] = nullptr;
+    }
+    if (result.operation == station::Operation::Update) {
+        json["blocksSent"] = found.blocksConfirmed;
+        json["blocks"] = found.blocks;
+    }
+    json["durationMs"] = result.duration.count();
+    json["record"] = result.recordPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.recordPath);
+    return json;
 }
 
 }  // namespace
@@ -85,110 +92,31 @@ void finishRecord(record::OperationRecord* kept, const Ending& ending, const std
 int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
                const RunControls& controls)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    record::TracingLink traced(link, streams.trace, streams.record);
     ProgressReport progress(streams.messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
     ObserverTee observers(progress, controls.watcher);
-    std::optional<record::RecordingObserver> recorded;
-    if (streams.record != nullptr)
-        recorded.emplace(observers, *streams.record);
-    zenvar::AdapterSession session(traced, recorded ? static_cast<zenvar::SessionObserver&>(*recorded) : observers,
-                                   controls.pause);
-
-    Ending ending;
-    std::string result;  // what goes to standard output without --json
-    try {
-        switch (options.command) {
-        case Command::Detect:
-            try {
-                const bool found = session.ConnectAdapter(options.host);
-                result = detectionReport(session.Report(), traced.exchanges(), options);
-                ending = found ? Ending{kSuccess, "found", ""} : Ending{kNoAdapter, "no-adapter", ""};
-            } catch (const net::SocketError& error) {
-                // Even so detect tells what it tried and what the error means.
-                result = detectionReport(session.Report(), traced.exchanges(), options, &error);
-                ending = {kSystemError, "system-error", ""};
-            }
-            break;
-        case Command::Version:
-            if (session.ConnectAdapter(options.host)) {
-                result = session.ControllerVersion() + "\n";
-                ending = {kSuccess, "version", session.ControllerVersion()};
-            } else {
-                ending = {kNoAdapter, "no-adapter", zenvar::kCannotConnect};
-            }
-            break;
-        case Command::Update: {
-            const UpdateOutcome outcome = session.Update(options.imagePath, options.host);
-            ending = updateEnding(outcome, session.Report().transferBegan);
-            // The window's text first, then which file and why.
-            if (const std::string problem = session.Report().imageProblem; !problem.empty())
-                ending.detail = options.imagePath + ": " + problem + ".";
-            if (outcome == UpdateOutcome::Completed)
-                result = ending.message + "\n";
-            break;
-        }
-        default:
-            break;
-        }
-    } catch (const zenvar::ConversionError& error) {
-        ending = {kUnsupportedDevice, "unreadable-device-type", error.what()};
-    } catch (const net::SocketError& error) {
-        // What the number means, in the words detect uses.
-        std::string causes = likelyCauses(options, &error);
-        causes.pop_back();
-        ending = {kSystemError, "system-error", withLineFeeds(error.what()), causes};
-    } catch (const zenvar::ImageFileError& error) {
-        ending = {kSystemError, "system-error", error.what(), "The firmware file: " + options.imagePath};
-    } catch (const std::exception& error) {
-        ending = {kSystemError, "system-error", withLineFeeds(error.what())};
-    }
+    station::OperationResult result =
+        station::runOperation(requestOf(options), link, {observers, controls.pause, streams.trace, streams.record});
     progress.finishLine();
-
-    if (ending.status != kSuccess && !ending.message.empty())
-        streams.messages << ending.message << std::endl;
-    if (ending.status != kSuccess && !ending.detail.empty())
-        streams.messages << ending.detail << std::endl;
-    const std::string recordPath = keptRecord(streams.record);
-    if (ending.status != kSuccess && !recordPath.empty())
-        streams.messages << "The record of this operation, for support: " << recordPath << std::endl;
-    if (!options.json) {
-        streams.out << result << std::flush;
-        finishRecord(streams.record, ending, result);
-        return ending.status;
+    // What a socket error means, in the words detect uses.
+    if (result.socketError) {
+        std::string causes = likelyCauses(options, &*result.socketError);
+        causes.pop_back();
+        result.detail = causes;
     }
 
-    const zenvar::SessionReport found = session.Report();
-    nlohmann::ordered_json json;
-    json["operation"] = commandName(options.command);
-    json["outcome"] = ending.outcome;
-    json["exitStatus"] = int(ending.status);
-    json["message"] = ending.message;
-    if (!ending.detail.empty())
-        json["detail"] = ending.detail;
-    json["host"] = options.host;
-    if (!options.interfaces.empty())
-        json["interface"] = options.interfaces.front();
-    if (found.adapterFound) {
-        json["state"] = found.bootloader ? "bootloader" : "firmware";
-        json["simpleBusMode"] = found.simpleBusMode;
-        json["deviceType"] = found.deviceType ? nlohmann::ordered_json(*found.deviceType) : nullptr;
-        if (options.command != Command::Update)
-            json["version"] = found.version;
-    } else {
-        json["state"] = nullptr;
-    }
-    if (options.command == Command::Update) {
-        json["blocksSent"] = found.blocksConfirmed;
-        json["blocks"] = found.blocks;
-    }
-    json["durationMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    json["record"] = recordPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(recordPath);
-    const std::string line = jsonLine(json);
-    streams.out << line << std::endl;
-    finishRecord(streams.record, ending, line + "\n");
-    return ending.status;
+    // detect tells everything in its report.
+    const bool reported = result.operation == station::Operation::Detect;
+    if (!result.succeeded() && !reported && !result.message.empty())
+        streams.messages << result.message << std::endl;
+    if (!result.succeeded() && !reported && !result.detail.empty())
+        streams.messages << result.detail << std::endl;
+    if (!result.succeeded() && !result.recordPath.empty())
+        streams.messages << "The record of this operation, for support: " << result.recordPath << std::endl;
+    const std::string shown =
+        options.json ? jsonLine(resultJson(result, options)) + "\n" : resultText(result, options);
+    streams.out << shown << std::flush;
+    station::finishRecord(streams.record, result, shown);
+    return result.status;
 }
 
 }  // namespace flash

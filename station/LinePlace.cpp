@@ -47,7 +47,7 @@ bool LinePlace::round()
     if (!unit.found) {
         if (shown_) {
             shown_.reset();  // the unit is gone
-            show({});
+            show(PlaceState::Waiting, "");
         }
     } else if (!shown_ || !shown_->sameUnit(unit)) {
         meet(unit);
@@ -60,13 +60,13 @@ void LinePlace::meet(const Sighting& unit)
 {
     if (ledger_.wasUpdated(unit.hardwareAddress)) {
         shown_ = unit;
-        show({PlaceState::Done, unit.hardwareAddress, {}, "", true});
+        show(PlaceState::Done, unit.hardwareAddress, "", true);
         return;
     }
     if (rules_.skipVersion && !unit.bootloader && unit.version == *rules_.skipVersion) {
         shown_ = unit;
         ledger_.skipped();
-        show({PlaceState::Skipped, unit.hardwareAddress});
+        show(PlaceState::Skipped, unit.hardwareAddress);
         UnitResult skipped;
         skipped.place = index_;
         skipped.interfaceName = interfaceName_;
@@ -83,7 +83,7 @@ void LinePlace::meet(const Sighting& unit)
 
 void LinePlace::update(const Sighting& unit)
 {
-    show({PlaceState::Updating, unit.hardwareAddress});
+    show(PlaceState::Updating, unit.hardwareAddress);
     UpdateWatch watch(
         [this](const zenvar::TransferProgress& progress) {
             status_.progress = progress;
@@ -100,7 +100,7 @@ void LinePlace::update(const Sighting& unit)
         ended.update = access_.update(watch);
     } catch (const std::exception& error) {
         ended.update.operation = Operation::Update;
-        ended.update.status = 1;
+        ended.update.status = kSystemError;
         ended.update.outcome = "system-error";
         ended.update.message = error.what();
     }
@@ -113,18 +113,25 @@ void LinePlace::update(const Sighting& unit)
     if (ended.update.succeeded()) {
         ended.outcome = UnitOutcome::Updated;
         ledger_.updated(shown.hardwareAddress);
-        show({PlaceState::Done, shown.hardwareAddress});
+        show(PlaceState::Done, shown.hardwareAddress);
     } else {
         ended.outcome = UnitOutcome::Failed;
         ledger_.failed();
-        show({PlaceState::Failed, shown.hardwareAddress, status_.progress, ended.update.message});
+        show(PlaceState::Failed, shown.hardwareAddress, ended.update.message);
     }
     unitEnded_(ended);
 }
 
-void LinePlace::show(PlaceStatus status)
+void LinePlace::show(PlaceState state, const std::string& hardwareAddress, const std::string& reason,
+                     bool updatedEarlier)
 {
-    status_ = std::move(status);
+    // A failure keeps the progress it came to; anything else starts from none.
+    if (state != PlaceState::Failed)
+        status_.progress = {};
+    status_.state = state;
+    status_.hardwareAddress = hardwareAddress;
+    status_.reason = reason;
+    status_.updatedEarlier = updatedEarlier;
     observer_.placeChanged(index_, status_);
 }
 

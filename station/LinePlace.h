@@ -42,7 +42,8 @@ public:
 private:
     void meet(const Sighting& unit);
     void update(const Sighting& unit);
-    void show(PlaceStatus status);
+    void show(PlaceState state, const std::string& hardwareAddress, const std::string& reason = "",
+              bool updatedEarlier = false);
     void restUntil(std::chrono::milliseconds moment);
 
     const std::size_t index_;

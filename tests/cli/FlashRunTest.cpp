@@ -138,8 +138,8 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
          adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", "",
          std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"},
         {"detect, socket error", Command::Detect, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
-         "system-error", "", std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"
-                             "The system reported: " + refusedOnOneLine + "\n"},
+         "system-error", refused, std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"
+                             "The system reported: " + refusedOnOneLine + "\n", refusedCause},
     };
     const char* operations[] = {"version", "update", "detect"};
     for (const Case& c : cases) {
@@ -168,7 +168,8 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
                 detail.replace(at, 8, missing.openFailure());
             }
             EXPECT_EQ(result.status, c.status);
-            const bool failed = c.status != 0 && !c.message.empty();
+            // detect says it all in its report on standard output.
+            const bool failed = c.status != 0 && !c.message.empty() && c.command != Command::Detect;
             EXPECT_EQ(result.messages, failed ? c.message + "\n" + (detail.empty() ? "" : detail + "\n") : "");
             if (asJson) {
                 EXPECT_EQ(result.result["operation"], operations[int(c.command)]);
@@ -216,8 +217,8 @@ TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
                 std::vector<std::string> members;
                 for (const auto& member : result.items())
                     members.push_back(member.key());
-                std::vector<std::string> expected = {"operation", "outcome", "exitStatus", "message", "host",
-                                                     "state",     "simpleBusMode", "deviceType"};
+                std::vector<std::string> expected = {"operation", "outcome",       "exitStatus", "message", "host",
+                                                     "hardwareAddress", "state", "simpleBusMode", "deviceType"};
                 if (command == Command::Update)
                     expected.insert(expected.end(), {"blocksSent", "blocks"});
                 else
@@ -225,6 +226,7 @@ TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
                 expected.insert(expected.end(), {"durationMs", "record"});
                 EXPECT_EQ(members, expected);
                 EXPECT_EQ(result["state"], bootloader ? "bootloader" : "firmware");
+                EXPECT_TRUE(result["hardwareAddress"].is_null()) << "loopback has no neighbour entry";
                 EXPECT_EQ(result["simpleBusMode"], simpleBus);
                 EXPECT_EQ(result["deviceType"], 254);
                 if (command == Command::Update) {

@@ -32,7 +32,9 @@ station::OperationResult singleUpdate(ScriptedLink& link, zenvar::SessionObserve
     const zenvar::UpdateOutcome outcome = session.Update(image, "192.168.4.1");
     station::OperationResult result;
     result.operation = station::Operation::Update;
-    result.status = outcome == zenvar::UpdateOutcome::Completed ? 0 : outcome == zenvar::UpdateOutcome::Interrupted ? 130 : 6;
+    result.status = outcome == zenvar::UpdateOutcome::Completed     ? station::kSuccess
+                    : outcome == zenvar::UpdateOutcome::Interrupted ? station::kInterrupted
+                                                                    : station::kTransferFailed;
     result.outcome = zenvar::outcomeWord(outcome);
     result.message = zenvar::outcomeMessage(outcome);
     result.report = session.Report();

@@ -31,7 +31,7 @@ BenchPlace::UpdateRunner singleUpdate(const std::string& image)
         const zenvar::UpdateOutcome outcome = session.Update(image, "192.168.4.1");
         station::OperationResult result;
         result.operation = station::Operation::Update;
-        result.status = outcome == zenvar::UpdateOutcome::Completed ? 0 : 6;
+        result.status = outcome == zenvar::UpdateOutcome::Completed ? station::kSuccess : station::kTransferFailed;
         result.outcome = zenvar::outcomeWord(outcome);
         result.message = zenvar::outcomeMessage(outcome);
         result.report = session.Report();

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace station {
+
+// How an operation ends, as zenvar-flash's exit status and the production log's
+// column. Scripts rely on them, so a status never changes its meaning.
+enum ExitStatus : int {
+    kSuccess = 0,
+    kSystemError = 1,
+    kBadUsage = 2,
+    kFileRefused = 3,
+    kNoAdapter = 4,
+    kUnsupportedDevice = 5,
+    kTransferFailed = 6,
+    kInterrupted = 130,
+};
+
+}  // namespace station

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "link/AdapterLink.h"
+#include "record/OperationRecord.h"
+#include "station/OperationResult.h"
+#include "update/Pause.h"
+#include "update/SessionObserver.h"
+
+#include <ostream>
+#include <string>
+
+namespace station {
+
+// What one operation is asked to do.
+struct OperationRequest {
+    Operation operation = Operation::Version;
+    std::string host = "192.168.4.1";  // or "255.255.255.255"
+    std::string interfaceName;         // the one the link talks through; empty: any
+    unsigned interfaceIndex = 0;       // the system's index of it; 0: any
+    std::string imagePath;             // updates only
+};
+
+// Where an operation is heard and kept: its front end's observer (progress, and
+// whether to stop), its datagrams on a trace and into its record (none when null).
+struct OperationContext {
+    zenvar::SessionObserver& observer;
+    zenvar::Pause pause = zenvar::sleepFor;
+    std::ostream* trace = nullptr;
+    record::OperationRecord* record = nullptr;
+};
+
+// Runs the version query, the update or detection against one adapter over link
+// and tells how it went. Everything it keeps lives in this call, so that operations
+// against several adapters may run side by side, each on its own thread with its
+// own link. The record is left open for the front end to finish with what it shows.
+OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLink& link,
+                             const OperationContext& context);
+
+// Finishes the record with the result and every line the front end showed.
+void finishRecord(record::OperationRecord* kept, const OperationResult& result, const std::string& shown);
+
+}  // namespace station
