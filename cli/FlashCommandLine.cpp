@@ -89,6 +89,20 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
     app.add_flag("-q,--quiet", options.quiet);
     bool noRecord = false;
     app.add_flag("--no-record", noRecord);
+    std::string skipVersion;
+    CLI::Option* skip = app.add_option("--skip-version", skipVersion)->check(CLI::Validator(
+        [](std::string& text) { return text.empty() ? "--skip-version needs a version text, such as 10.00.FE" : ""; },
+        "TEXT"));
+    int units = 0;
+    CLI::Option* batch = app.add_option("--units", units)->check(CLI::Validator(
+        [](std::string& text) {
+            return !text.empty() && text.size() <= 6 && std::all_of(text.begin(), text.end(), isDigit) && std::stoi(text) > 0
+                       ? ""
+                       : "--units needs a whole number of units from 1 to 999999, not '" + text + "'";
+        },
+        "N"));
+    CLI::Option* log = app.add_option("--log", options.logPath)->check(CLI::Validator(
+        [](std::string& text) { return text.empty() ? "--log needs a file name" : ""; }, "FILE"));
     app.add_option("words", words);
 
     // CLI11 takes arguments last first.
@@ -121,8 +135,13 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
             reject("--interface " + *name + " is given twice: each interface names one target");
     }
 
+    if (skip->count() > 0)
+        options.skipVersion = skipVersion;
+    if (batch->count() > 0)
+        options.units = units;
+
     if (words.empty())
-        reject("a command is missing: version, update FILE, detect, scan or records");
+        reject("a command is missing: version, update FILE, detect, scan, line FILE or records");
     const std::string& command = words.front();
     if (command == "version" || command == "detect" || command == "scan" || command == "records") {
         options.command = command == "version" ? Command::Version
@@ -138,8 +157,23 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         if (words.size() > 2)
             reject("update takes one file, but got '" + words[2] + "' as well");
         options.imagePath = words[1];
+    } else if (command == "line") {
+        options.command = Command::Line;
+        if (words.size() < 2)
+            reject("line needs the firmware image file: line FILE.ZNVF");
+        if (words.size() > 2)
+            reject("line takes one file, but got '" + words[2] + "' as well");
+        options.imagePath = words[1];
     } else {
-        reject("unknown command '" + command + "': use version, update FILE, detect, scan or records");
+        reject("unknown command '" + command + "': use version, update FILE, detect, scan, line FILE or records");
+    }
+    if (options.command == Command::Line && !options.tracePath.empty())
+        reject("--trace does not go with line: every unit keeps a record of its own");
+    if (options.command != Command::Line) {
+        for (const CLI::Option* lineOnly : {skip, batch, log}) {
+            if (lineOnly->count() > 0)
+                reject(lineOnly->get_name() + " belongs to the line command");
+        }
     }
     if (options.command == Command::Detect && options.interfaces.size() > 1)
         reject("detect looks behind one interface at a time; scan looks behind several");
@@ -153,6 +187,7 @@ std::string helpText()
            "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--interface NAME]... [--trace FILE|-] [--json] [--quiet] update FILE.ZNVF\n"
            "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--interface NAME] [--trace FILE|-] [--json] detect\n"
            "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--interface NAME]... [--json] scan\n"
+           "  or:  zenvar-flash [--host ADDRESS] [--interface NAME]... [--skip-version TEXT] [--units N] [--log FILE] [--json] [--quiet] line FILE.ZNVF\n"
            "  or:  zenvar-flash [--json] records\n"
            "  or:  zenvar-flash --help | --version\n"
            "Reads the firmware version of the motor controller behind a Zenvar WiFi adapter,\n"
@@ -167,6 +202,9 @@ std::string helpText()
            "                     when nothing answers, what was tried and the usual causes\n"
            "  scan               look for the adapter behind every network interface at once\n"
            "                     (or behind each --interface) and list what answered where\n"
+           "  line FILE.ZNVF     a production line: one place per --interface (or the adapter\n"
+           "                     at --host), each updating every unit that is powered on in\n"
+           "                     front of it, once, until Ctrl+C or the batch is done\n"
            "  records            list the records of the recent operations, newest last\n"
            "\n"
            "Options:\n"
@@ -182,12 +220,20 @@ std::string helpText()
            "                     several targets or scan: one per target, then a summary)\n"
            "  -q, --quiet        no progress and no messages on the way; errors still show\n"
            "  --no-record        keep no record of this operation\n"
+           "  --skip-version TEXT  line: leave units whose firmware reports this version\n"
+           "                     (as version prints it) as they are, and log them as skipped\n"
+           "  --units N          line: end once N units were updated (a batch)\n"
+           "  --log FILE         line: append a row per unit to this CSV production log\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the program's version and exit\n"
            "\n"
            "Ctrl+C during a transfer finishes the block on its way, tells the controller to\n"
            "abort and stops; the controller then needs its power cycled. Before the transfer\n"
            "it just stops. With several targets, each of them does so.\n"
+           "\n"
+           "In a line, the first Ctrl+C starts no new unit and lets the running updates\n"
+           "finish, then the line ends with status 0; a second one stops the running updates\n"
+           "as above, and the status is 130.\n"
            "\n"
            "With several targets the exit status is 0 when every one succeeded; otherwise\n"
            "the highest status among those that failed (so 130 after Ctrl+C, and a failed\n"

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace flash {
 
-enum class Command { Version, Update, Detect, Scan, Records, Help, ShowVersion };
+enum class Command { Version, Update, Detect, Scan, Line, Records, Help, ShowVersion };
 
 struct FlashOptions {
     Command command = Command::Help;
@@ -16,10 +17,15 @@ struct FlashOptions {
     bool json = false;
     bool quiet = false;
     bool record = true;                // keep a record of the operation for support
-    std::string imagePath;             // update only
+    std::string imagePath;             // update and line
     // --interface, in the order given: each names one target, the adapter behind
     // that interface. Empty: one target, through whichever interface the system picks.
     std::vector<std::string> interfaces;
+    // line only: the version text of units left as they are, the batch that ends
+    // the line, and the production log's file.
+    std::optional<std::string> skipVersion;
+    std::optional<int> units;
+    std::string logPath;
 };
 
 // The command line is wrong; the text says how, in plain words.

@@ -2,20 +2,24 @@
 
 #include "ExitStatus.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
 namespace flash {
 namespace {
 
-volatile std::sig_atomic_t deferred = 0;
-volatile std::sig_atomic_t requested = 0;
+// Written by the signal handler and read by every target's thread: lock-free
+// atomics are what both may touch.
+std::atomic<bool> deferred = false;
+std::atomic<int> presses = 0;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 extern "C" void onInterrupt(int)
 {
     if (!deferred)
         std::_Exit(kInterrupted);
-    requested = 1;
+    presses.fetch_add(1);
     std::signal(SIGINT, onInterrupt);  // some systems reset the handler on delivery
 }
 
@@ -26,14 +30,25 @@ void installInterruptHandler()
     std::signal(SIGINT, onInterrupt);
 }
 
+void installLineInterruptHandler()
+{
+    deferred = true;
+    std::signal(SIGINT, onInterrupt);
+}
+
 void deferInterrupts()
 {
-    deferred = 1;
+    deferred = true;
 }
 
 bool interruptRequested()
 {
-    return requested != 0;
+    return presses > 0;
+}
+
+int interruptsRequested()
+{
+    return presses;
 }
 
 }  // namespace flash

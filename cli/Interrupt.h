@@ -12,6 +12,11 @@ void installInterruptHandler();
 void deferInterrupts();
 bool interruptRequested();
 
+// A production line's Ctrl+C never ends the program at once: the line counts the
+// presses (the first finishes the running updates, the second aborts them).
+void installLineInterruptHandler();
+int interruptsRequested();
+
 // How a run hears that it should stop: the program's Ctrl+C, or a test's wish.
 struct Interruption {
     std::function<void()> defer = deferInterrupts;        // the device is accepted: stop midway no more

@@ -4,6 +4,7 @@
 #include "FlashCommandLine.h"
 #include "FlashRun.h"
 #include "Interrupt.h"
+#include "LineCommand.h"
 #include "RunRecord.h"
 #include "StationCommand.h"
 #include "Terminal.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
         trace = &traceFile;
     }
 
+    if (options.command == flash::Command::Line)
+        return flash::runLine(options, {std::cout, std::cerr, flash::standardErrorIsTerminal()});
     if (flash::runsSeveralTargets(options))
         return flash::runSeveralTargets(options, {std::cout, std::cerr, flash::standardErrorIsTerminal(), trace});
     zenvar::TCOMPort link;

@@ -24,7 +24,7 @@ struct PlaceStatus {
     PlaceState state = PlaceState::Waiting;
     std::string hardwareAddress;        // of the unit shown; empty: unknown or none
     zenvar::TransferProgress progress;  // Updating: as far as the adapter confirmed
-    std::string reason;                 // Failed: what the user is told
+    std::string reason;                 // Failed: why, in a few words (FailureReason.h)
     bool updatedEarlier = false;        // Done: in this line, before; not now
 };
 

@@ -1,5 +1,7 @@
 #include "station/LinePlace.h"
 
+#include "station/FailureReason.h"
+
 namespace station {
 namespace {
 
@@ -12,9 +14,13 @@ public:
     {
     }
     void blockConfirmed(const zenvar::TransferProgress& progress) override { progressed_(progress); }
+    void checksumWrong() override { checksumWrong_ = true; }
     bool stopRequested() override { return ledger_.aborting(); }
 
+    bool sawChecksumWrong() const { return checksumWrong_; }
+
 private:
+    bool checksumWrong_ = false;
     std::function<void(const zenvar::TransferProgress&)> progressed_;
     const LineLedger& ledger_;
 };
@@ -117,7 +123,7 @@ void LinePlace::update(const Sighting& unit)
     } else {
         ended.outcome = UnitOutcome::Failed;
         ledger_.failed();
-        show(PlaceState::Failed, shown.hardwareAddress, ended.update.message);
+        show(PlaceState::Failed, shown.hardwareAddress, failureReason(ended.update, watch.sawChecksumWrong()));
     }
     unitEnded_(ended);
 }

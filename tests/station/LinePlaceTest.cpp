@@ -97,6 +97,8 @@ protected:
     {
         if (status.state != PlaceState::Updating || status.progress.blocksSent == 0)
             states[place].push_back(status.state);
+        if (status.state == PlaceState::Failed)
+            failedReason = status.reason;
         if (stopAtBlock > 0 && status.progress.blocksSent == stopAtBlock && status.state == PlaceState::Updating)
             onStop();
     }
@@ -140,6 +142,7 @@ protected:
     station::LineLedger& ledger() { return *ledger_; }
     std::vector<UnitResult> units;
     std::map<std::size_t, std::vector<PlaceState>> states;
+    std::string failedReason;
     int stopAtBlock = 0;
     std::function<void()> onStop;
 
@@ -203,6 +206,7 @@ TEST_F(Bench, AFailedUnitWaitsForItsPowerCycleAndIsThenUpdated)
 
     EXPECT_EQ(outcomes(), (std::vector<UnitOutcome>{UnitOutcome::Failed, UnitOutcome::Updated}));
     EXPECT_EQ(units[0].update.outcome, "transfer-failed");
+    EXPECT_EQ(failedReason, "checksum error");
     EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Failed, PlaceState::Waiting,
                                                   PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}));
     // While it stood there failed, only probes reached it.
