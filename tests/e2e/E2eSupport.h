@@ -116,6 +116,10 @@ public:
     std::vector<std::string> inPc(const std::vector<std::string>& argv) const;
     // The same inside the PC namespace as the unprivileged user nobody.
     std::vector<std::string> inPcAsUser(const std::vector<std::string>& argv) const;
+    // The namespaces, for a test that plays with the links: the adapter side's end
+    // of the cable to pc<i+1> is named "adapter" there.
+    const std::string& adapterSide(int i) const { return adapters_[std::size_t(i)]; }
+    const std::string& pcSide() const { return pc_; }
 
 private:
     std::string pc_;

@@ -1,0 +1,305 @@
+// The production line: zenvar-flash line as an unprivileged user in a PC namespace
+// with one interface per place, every unit at 192.168.4.1. Units come and go as a
+// bench plays them: a power cycle stops the simulated adapter and takes its link
+// down, a new unit comes back with another hardware address. Each unit gets
+// detection probes, then exactly a single update's exchange, then probes; the log's
+// rows, read back as CSV, tell what each unit got.
+
+#include "PrivateNetworkTest.h"
+#include "support/CsvReader.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace e2e;
+using json = nlohmann::json;
+
+const std::string kUpdateMode = "AT+MCUFIRMWARE=\r\n";
+
+class Line : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            network.emplace(2, false);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+        // The line runs as nobody: it reads the image, and writes its log and records here.
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all, std::filesystem::perm_options::add);
+        writeBytes(imagePath(), image);
+        std::filesystem::permissions(imagePath(), std::filesystem::perms::all, std::filesystem::perm_options::add);
+        std::filesystem::create_directory(folder.file("state"));
+        std::filesystem::permissions(folder.file("state"), std::filesystem::perms::all,
+                                     std::filesystem::perm_options::add);
+        // No unit stands at either place yet. A link that goes down also empties the
+        // PC's neighbour table for it, as a unit switched off does.
+        for (int place : {0, 1})
+            runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "down"});
+    }
+
+    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
+    std::filesystem::path logPath() const { return folder.file("line.csv"); }
+    std::filesystem::path outputPath() const { return folder.file("line.out"); }
+
+    void startLine(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> argv{ZENVAR_FLASH_PATH, "--interface", "pc1", "--interface", "pc2", "--log",
+                                      logPath().string(), "--json"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), {"line", imagePath().string()});
+        line.emplace(network->inPcAsUser(argv),
+                     ChildOptions{outputPath(), {"XDG_STATE_HOME=" + folder.file("state").string()}, -1});
+    }
+
+    // A unit powered on at place i (from 0) with its hardware address: the adapter
+    // side takes the address, its link comes up and the simulated adapter starts.
+    void powerOn(int place, const std::string& hardwareAddress, const std::vector<std::string>& options)
+    {
+        const std::string& side = network->adapterSide(place);
+        runOrThrow({"ip", "-n", side, "link", "set", "adapter", "address", hardwareAddress});
+        runOrThrow({"ip", "-n", side, "link", "set", "adapter", "up"});
+        const auto unitFolder = folder.file("unit" + std::to_string(units.size() + 1));
+        std::filesystem::create_directory(unitFolder);
+        units.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place), options, unitFolder));
+        current[place] = units.back().get();
+    }
+
+    // The unit at place i is switched off: its adapter stops and its link goes down.
+    // Then the place sees it gone, as it would an operator's slower hands.
+    void powerOff(int place)
+    {
+        const std::string gone = StationNetwork::pcInterface(place) + ": waiting";
+        const auto seenBefore = occurrences(gone);
+        current.at(place)->stop();
+        runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "down"});
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (occurrences(gone) == seenBefore) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the place did not see its unit go:\n" << readText(outputPath());
+                return;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    std::size_t occurrences(const std::string& text) const
+    {
+        const std::string output = readText(outputPath());
+        std::size_t count = 0;
+        for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    // The JSON lines the line has written so far.
+    std::vector<json> outputLines() const
+    {
+        std::vector<json> lines;
+        std::istringstream in(readText(outputPath()));
+        for (std::string text; std::getline(in, text);) {
+            if (text.starts_with("{"))
+                lines.push_back(json::parse(text));
+        }
+        return lines;
+    }
+
+    // Waits until the line reports the unit's outcome, and returns its line.
+    json awaitUnit(const std::string& hardwareAddress, const std::string& outcome, std::chrono::seconds timeout = 60s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const json& unit : outputLines()) {
+                if (unit.value("hardwareAddress", json()) == hardwareAddress && unit["outcome"] == outcome)
+                    return unit;
+            }
+            if (line->poll())
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "no " << outcome << " for " << hardwareAddress << ":\n" << readText(outputPath());
+        return json();
+    }
+
+    // Waits for the unit's adapter to be probed again after what it heard so far.
+    void awaitProbes(const AdapterProcess& unit, int probes)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto heard = unit.commands();
+            if (std::count(heard.begin(), heard.end(), "I1.") >= probes)
+                return;
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "not probed " << probes << " times:\n" << unit.logText();
+    }
+
+    int endLine(int interrupts)
+    {
+        for (int i = 0; i < interrupts; ++i) {
+            ::kill(line->pid(), SIGINT);
+            std::this_thread::sleep_for(100ms);
+        }
+        const std::optional<int> status = line->wait(60s);
+        if (!status || !WIFEXITED(*status)) {
+            ADD_FAILURE() << "the line did not end:\n" << readText(outputPath());
+            return -1;
+        }
+        return WEXITSTATUS(*status);
+    }
+
+    // What a unit's adapter heard: probes of detection commands only, then exactly
+    // one update's exchange (its own detection included), then probes only.
+    static void expectProbesUpdateProbes(const std::vector<std::string>& heard, const std::vector<std::string>& update)
+    {
+        const auto mode = std::find(heard.begin(), heard.end(), kUpdateMode);
+        ASSERT_NE(mode, heard.end());
+        const auto updateStart = mode - (std::find(update.begin(), update.end(), kUpdateMode) - update.begin());
+        ASSERT_GE(updateStart - heard.begin(), 0);
+        ASSERT_GE(heard.end() - updateStart, std::ptrdiff_t(update.size()));
+        EXPECT_EQ(std::vector<std::string>(updateStart, updateStart + std::ptrdiff_t(update.size())), update);
+        expectProbesOnly({heard.begin(), updateStart});
+        expectProbesOnly({updateStart + std::ptrdiff_t(update.size()), heard.end()});
+    }
+
+    static void expectProbesOnly(const std::vector<std::string>& heard)
+    {
+        for (const std::string& command : heard)
+            EXPECT_TRUE(command == "." || command == "I1." || command == "AT+MCUFIRMWARE?\r\n") << command;
+    }
+
+    TempDir folder;
+    const std::vector<std::uint8_t> image = sim::sampleImage();
+    std::optional<StationNetwork> network;
+    std::optional<Child> line;
+    std::vector<std::unique_ptr<AdapterProcess>> units;
+    std::map<int, AdapterProcess*> current;
+};
+
+TEST_F(Line, UnitsComeAndGoAndEachIsUpdatedOnceAsTheLogTells)
+{
+    startLine({"--skip-version", "20.00.FE"});
+    const int blocks = expectedBlocks(image);
+
+    // pc1: a unit in its boot loader is updated.
+    powerOn(0, "02:00:00:00:01:0a", {"--bootloader"});
+    awaitUnit("02:00:00:00:01:0a", "completed");
+    // pc2: a unit that runs the version to skip is skipped.
+    powerOn(1, "02:00:00:00:02:0a", {"--firmware-version", "2000"});
+    awaitUnit("02:00:00:00:02:0a", "skipped");
+    // pc1: a new unit fails its checksum, is power-cycled and then updated.
+    powerOff(0);
+    powerOn(0, "02:00:00:00:01:0b", {"--wrong-checksum-at-block", "3"});
+    awaitUnit("02:00:00:00:01:0b", "transfer-failed");
+    awaitProbes(*current[0], 2);
+    powerOff(0);
+    powerOn(0, "02:00:00:00:01:0b", {});
+    awaitUnit("02:00:00:00:01:0b", "completed");
+    // pc2: the interface loses its address, then its link, between two units.
+    powerOff(1);
+    runOrThrow({"ip", "-n", network->pcSide(), "address", "del", "192.168.4.2/24", "dev", "pc2"});
+    std::this_thread::sleep_for(1500ms);
+    runOrThrow({"ip", "-n", network->pcSide(), "address", "add", "192.168.4.2/24", "dev", "pc2"});
+    powerOn(1, "02:00:00:00:02:0b", {"--simple-bus"});
+    awaitUnit("02:00:00:00:02:0b", "completed");
+    // pc1: the updated unit powered on again is not updated again.
+    powerOff(0);
+    powerOn(0, "02:00:00:00:01:0b", {});
+    awaitProbes(*current[0], 3);
+
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    for (auto& [place, unit] : current)
+        unit->stop();
+
+    const std::vector<std::vector<std::string>> updates{
+        detectionCommands(true) + transferCommands(blocks),
+        {},  // skipped
+        detectionCommands(false) + abortedTransferCommands(3),
+        detectionCommands(false) + transferCommands(blocks),
+        detectionCommands(false) + transferCommands(blocks),
+        {},  // updated before
+    };
+    ASSERT_EQ(units.size(), updates.size());
+    for (std::size_t unit = 0; unit < units.size(); ++unit) {
+        SCOPED_TRACE("unit " + std::to_string(unit + 1) + "\n" + units[unit]->logText());
+        if (updates[unit].empty())
+            expectProbesOnly(units[unit]->commands());
+        else
+            expectProbesUpdateProbes(units[unit]->commands(), updates[unit]);
+    }
+    EXPECT_TRUE(units[3]->receivedImage() == expectedTransfer(image));
+
+    // The log: a row per outcome, in the order they came.
+    const CsvRows rows = readCsvFile(logPath());
+    ASSERT_EQ(rows.size(), 6u) << readText(logPath());
+    const std::vector<std::vector<std::string>> expected{
+        {"pc1", "02:00:00:00:01:0a", "bootloader", "", "updated", "0"},
+        {"pc2", "02:00:00:00:02:0a", "firmware", "20.00.FE", "skipped", "0"},
+        {"pc1", "02:00:00:00:01:0b", "firmware", "10.00.FE", "failed", "6"},
+        {"pc1", "02:00:00:00:01:0b", "firmware", "10.00.FE", "updated", "0"},
+        {"pc2", "02:00:00:00:02:0b", "firmware", "10.00.FE", "updated", "0"},
+    };
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        EXPECT_EQ(std::vector<std::string>(rows[row].begin() + 1, rows[row].begin() + 7), expected[row - 1])
+            << "row " << row;
+        EXPECT_EQ(rows[row][9], imagePath().string());
+        EXPECT_EQ(rows[row][10].size(), 64u);
+        if (rows[row][5] != "skipped")
+            EXPECT_TRUE(std::filesystem::exists(rows[row][11])) << rows[row][11];
+    }
+    const json summary = outputLines().back();
+    EXPECT_EQ(summary["updated"], 3);
+    EXPECT_EQ(summary["failed"], 1);
+    EXPECT_EQ(summary["skipped"], 1);
+}
+
+TEST_F(Line, CtrlCOnceLetsTheRunningUpdateFinish)
+{
+    startLine({});
+    powerOn(0, "02:00:00:00:01:0a", {"--delay", "20"});
+    ASSERT_TRUE(current[0]->waitForCommand("<data block 5>", 30s)) << current[0]->logText();
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+    const int blocks = expectedBlocks(image);
+    expectProbesUpdateProbes(current[0]->commands(), detectionCommands(false) + transferCommands(blocks));
+    EXPECT_NE(readText(outputPath()).find("Stopping: no new unit is started"), std::string::npos);
+}
+
+TEST_F(Line, CtrlCTwiceAbortsAfterAConfirmedBlock)
+{
+    startLine({});
+    // Slow replies keep both transfers going until both are interrupted.
+    powerOn(0, "02:00:00:00:01:0a", {"--delay", "150"});
+    powerOn(1, "02:00:00:00:02:0a", {"--delay", "150", "--simple-bus"});
+    for (int place : {0, 1})
+        ASSERT_TRUE(current[place]->waitForCommand("<data block 5>", 30s)) << current[place]->logText();
+    EXPECT_EQ(endLine(2), 130) << readText(outputPath());
+    for (int place : {0, 1}) {
+        current[place]->stop();
+        const auto heard = current[place]->commands();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), "Q") << current[place]->logText();
+    }
+    const CsvRows rows = readCsvFile(logPath());
+    ASSERT_EQ(rows.size(), 3u) << readText(logPath()) << readText(outputPath());
+    EXPECT_EQ(rows[1][6], "130");
+}
+
+TEST_F(Line, TheBatchEndsTheLine)
+{
+    startLine({"--units", "2"});
+    powerOn(0, "02:00:00:00:01:0a", {});
+    powerOn(1, "02:00:00:00:02:0a", {});
+    const std::optional<int> status = line->wait(60s);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << readText(outputPath());
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << readText(outputPath());
+    EXPECT_EQ(outputLines().back()["updated"], 2);
+}
+
+}  // namespace
