@@ -106,6 +106,9 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
 
     // detect tells everything in its report.
     const bool reported = result.operation == station::Operation::Detect;
+    // Standard output keeps the result alone, for scripts that read it.
+    if (!reported && !options.quiet && !options.json && !result.hardwareAddress.empty())
+        streams.messages << "The adapter's MAC address: " << result.hardwareAddress << std::endl;
     if (!result.succeeded() && !reported && !result.message.empty())
         streams.messages << result.message << std::endl;
     if (!result.succeeded() && !reported && !result.detail.empty())
