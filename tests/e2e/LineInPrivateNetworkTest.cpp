@@ -291,6 +291,19 @@ TEST_F(Line, CtrlCTwiceAbortsAfterAConfirmedBlock)
     EXPECT_EQ(rows[1][6], "130");
 }
 
+TEST_F(Line, VersionAndDetectTellTheAdaptersHardwareAddress)
+{
+    powerOn(1, "02:00:00:00:02:0c", {});
+    const std::vector<std::string> throughPc2{ZENVAR_FLASH_PATH, "--no-record", "--interface", "pc2"};
+    const RunResult asJson = run(network->inPcAsUser(throughPc2 + std::vector<std::string>{"--quiet", "--json", "version"}));
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.output;
+    EXPECT_EQ(json::parse(asJson.output)["hardwareAddress"], "02:00:00:00:02:0c") << asJson.output;
+    const RunResult asText = run(network->inPcAsUser(throughPc2 + std::vector<std::string>{"version"}));
+    EXPECT_NE(asText.output.find("The adapter's MAC address: 02:00:00:00:02:0c"), std::string::npos) << asText.output;
+    const RunResult detected = run(network->inPcAsUser(throughPc2 + std::vector<std::string>{"detect"}));
+    EXPECT_NE(detected.output.find("  MAC address:     02:00:00:00:02:0c\n"), std::string::npos) << detected.output;
+}
+
 TEST_F(Line, TheBatchEndsTheLine)
 {
     startLine({"--units", "2"});
