@@ -22,39 +22,23 @@ die() { echo "station.sh: $*" >&2; exit 1; }
 for file in "$FLASH" "$SIM"; do [ -x "$file" ] || die "$file is not built"; done
 [ -x /usr/bin/time ] || die "/usr/bin/time is missing (package time)"
 
-STEM="zenvar-bench-$$"
-PC="$STEM-pc"
 WORK=$(mktemp -d /tmp/zenvar-bench-XXXXXX)
-made=()
-cleanup() {
-  for ns in "${made[@]}"; do
-    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
-    ip netns delete "$ns" 2>/dev/null || true
-  done
-  rm -rf "$WORK"
-}
+# shellcheck source=bench/bench_network.sh
+. "$(dirname "$(realpath "$0")")/bench_network.sh"
+cleanup() { bench_cleanup; rm -rf "$WORK"; }
 trap cleanup EXIT
+PC=$BENCH_PC
 
-ip netns add "$PC"; made+=("$PC")
-ip -n "$PC" link set lo up
-# Replies come in on interfaces the route does not prefer.
-ip netns exec "$PC" sysctl -qw net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0
+make_bench_network $TARGETS
 for i in $(seq 1 $TARGETS); do
-  side="$STEM-a$i"
-  ip netns add "$side"; made+=("$side")
-  ip link add name adapter netns "$side" type veth peer name "pc$i" netns "$PC"
-  ip -n "$side" address add 192.168.4.1/24 dev adapter
-  ip -n "$PC" address add 192.168.4.2/24 dev "pc$i"
-  ip -n "$side" link set lo up
-  ip -n "$side" link set adapter up
-  ip -n "$PC" link set "pc$i" up
   # In a subshell of its own, so that its end on the way out is no job of this shell.
-  (ip netns exec "$side" "$SIM" --address 0.0.0.0 --port 11880 >"$WORK/sim$i.out" 2>&1 &)
+  (ip netns exec "$(bench_side "$i")" "$SIM" --address 0.0.0.0 --port 11880 >"$WORK/sim$i.out" 2>&1 &)
 done
 for i in $(seq 1 $TARGETS); do
+  wait_for_text "$WORK/sim$i.out" "listening on" "adapter $i"
   tries=0
-  until grep -q "listening on" "$WORK/sim$i.out" && ip -n "$PC" -o link show dev "pc$i" | grep -q "state UP"; do
-    tries=$((tries + 1)); [ "$tries" -le 200 ] || die "adapter $i did not start: $(cat "$WORK/sim$i.out")"
+  until ip -n "$PC" -o link show dev "pc$i" | grep -q "state UP"; do
+    tries=$((tries + 1)); [ "$tries" -le 200 ] || die "pc$i did not come up"
     sleep 0.05
   done
 done
