@@ -35,8 +35,13 @@ WORK=$(mktemp -d /tmp/zenvar-line-XXXXXX)
 # shellcheck source=bench/bench_network.sh
 . "$(dirname "$(realpath "$0")")/bench_network.sh"
 players=()
+# Each operator in a process group of its own, so that stopping one stops whatever
+# it has started and waits for.
+stop_players() {
+  for pid in "${players[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
 cleanup() {
-  for pid in "${players[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_players
   bench_cleanup
   [ "${KEEP_WORK:-0}" = 1 ] || rm -rf "$WORK"
 }
@@ -69,7 +74,10 @@ stop_unit() {
 # outcome_of MAC COUNT: waits until the line has reported COUNT outcomes for MAC;
 # prints the last one's word.
 outcome_of() {
-  while [ "$(grep -c "\"hardwareAddress\": \"$1\"" "$OUT" || true)" -lt "$2" ]; do sleep 0.1; done
+  while [ "$(grep -c "\"hardwareAddress\": \"$1\"" "$OUT" || true)" -lt "$2" ]; do
+    kill -0 "$line_pid" 2>/dev/null || exit 0  # the line has ended: so does the operator
+    sleep 0.1
+  done
   grep "\"hardwareAddress\": \"$1\"" "$OUT" | tail -1 | sed 's/.*"outcome": "\([^"]*\)".*/\1/'
 }
 
@@ -126,7 +134,6 @@ play_soak() {
     done
     if [ $((RANDOM % 5)) -eq 0 ]; then  # an updated unit powered on again
       pid=$(start_unit "$i" "$mac"); sleep 3; stop_unit "$i" "$pid"; sleep 1
-      echo "$mac" >>"$WORK/powered-again"
     fi
     if [ $((RANDOM % 6)) -eq 0 ]; then  # the dongle loses its address for a while
       ip -n "$BENCH_PC" address del 192.168.4.2/24 dev "pc$i"; sleep 2
@@ -160,10 +167,12 @@ start=$SECONDS
 ip netns exec "$BENCH_PC" "$FLASH" "${places[@]}" --json --quiet --log "$WORK/line.csv" line "$WORK/SAMPLE.ZNVF" \
   >"$OUT" 2>"$WORK/line.err" &
 line_pid=$!
+set -m
 for i in $(seq 1 $PLACES); do
   if [ "$SOAK" -eq 1 ]; then play_soak "$i" & else play_bench "$i" & fi
   players+=($!)
 done
+set +m
 sleep 10
 rss_early=$(memory_of "$line_pid" VmRSS); fds_early=$(descriptors_of "$line_pid")
 sleep $((DURATION - 10))
@@ -172,7 +181,7 @@ rss_late=$(memory_of "$line_pid" VmRSS); fds_late=$(descriptors_of "$line_pid");
 window=$((SECONDS - start))
 kill -INT "$line_pid"
 status=0; wait "$line_pid" || status=$?
-for pid in "${players[@]}"; do kill "$pid" 2>/dev/null || true; done
+stop_players
 wait 2>/dev/null || true
 [ "$status" -eq 0 ] || die "the line ended with status $status after one Ctrl+C: $(tail -5 "$WORK/line.err")"
 
@@ -206,18 +215,22 @@ if compgen -G "$WORK/asan*" >/dev/null; then cat "$WORK"/asan* >&2; problems+=("
 [ "$rows" -eq "$units" ] || problems+=("$units unit outcomes but $rows log rows")
 twice=$(grep '"outcome": "completed"' "$OUT" | sed 's/.*"hardwareAddress": "\([^"]*\)".*/\1/' | sort | uniq -d)
 [ -z "$twice" ] || problems+=("updated twice: $twice")
-if [ -f "$WORK/powered-again" ]; then
-  while read -r mac; do
-    [ "$(grep -c 'AT+MCUFIRMWARE=' "$WORK/unit-$mac.log")" -le 1 ] || problems+=("$mac updated again after its success")
-  done <"$WORK/powered-again"
-fi
+# Every update a unit received ended in an outcome the line reported (and logged);
+# so a unit powered on again after its success, whose outcome would be a second
+# success, was not updated again.
+for unit_log in "$WORK"/unit-*.log; do
+  mac=${unit_log##*/unit-}; mac=${mac%.log}
+  updates=$(grep -c 'AT+MCUFIRMWARE=' "$unit_log" || true)
+  reported=$(grep -c "\"hardwareAddress\": \"$mac\"" "$OUT" || true)
+  [ "$updates" -le "$reported" ] || problems+=("$mac received $updates updates, $reported reported")
+done
 # Growth beyond noise: a quarter more, and at least 4 MiB.
 awk -v a="$rss_early" -v b="$rss_late" 'BEGIN { exit !(b > a * 1.25 && b - a > 4096) }' &&
   problems+=("resident memory grew from $rss_early to $rss_late KiB")
 [ "$fds_late" -le $((fds_early + 4)) ] || problems+=("descriptors grew from $fds_early to $fds_late")
 
 echo
-echo "## Soak: $PLACES places with random faults for ${window} s, AddressSanitizer"
+echo "## Soak: $PLACES places with random faults for ${window} s ($(basename "$BUILD"))"
 echo
 echo "| figure | value |"
 echo "|---|---|"
