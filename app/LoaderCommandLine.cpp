@@ -2,6 +2,7 @@
 
 #include "ProductVersion.h"
 #include "net/NetworkInterface.h"
+#include "options/ParseArguments.h"
 
 #include <CLI/CLI.hpp>
 
@@ -44,13 +45,15 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, 
 
     // One option, once, and nothing else; the first argument beyond that is named.
     std::optional<std::string> unexpected;
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them last first
     try {
-        app.parse(reversed);
+        zenvar::parseArguments(app, arguments);
         if (!app.remaining().empty())
             unexpected = app.remaining().front();
         else if (app.parse_order().size() > 1)
             unexpected = arguments[1];
+    } catch (const zenvar::EmptyOptionValue& error) {
+        err << "zenvar-loader: " << error.what() << "\nTry 'zenvar-loader --help'.\n";
+        return kBadUsage;
     } catch (const CLI::ParseError&) {
         // A flag given a value, as --version=2.
         const auto odd = std::find_if(arguments.begin(), arguments.end(), [](const std::string& argument) {

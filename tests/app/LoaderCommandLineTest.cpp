@@ -51,6 +51,12 @@ TEST(LoaderCommandLine, AnInterfaceOpensTheWindowThatTalksThroughIt)
     EXPECT_NE(unknown.err.find("Unknown interface \"zenvar-none\"."), std::string::npos) << unknown.err;
     EXPECT_NE(unknown.err.find("lo 127.0.0.1/8 up loopback"), std::string::npos) << unknown.err;
 
+    // Nothing after '=' is no name, even when a word follows.
+    const Answer empty = answer({"--interface=", "lo"});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.interfaceName, "");
+    EXPECT_NE(empty.err.find("zenvar-loader: --interface needs a value after '='\n"), std::string::npos) << empty.err;
+
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--interface"}, std::vector<std::string>{"--interface", "lo", "--interface", "lo"},
           std::vector<std::string>{"--interface", "lo", "FIRMWARE.ZNVF"}}) {
@@ -90,6 +96,9 @@ TEST(LoaderCommandLine, AnythingElseIsBadUsage)
         {{"--help", "extra"}, "'extra'"},
         {{"--version", "--help"}, "'--help'"},
         {{"--version=2"}, "'--version=2'"},
+        // Only --options are options, on Windows too.
+        {{"/help"}, "'/help'"},
+        {{"/interface", "lo"}, "'/interface'"},
     };
     for (const auto& c : cases) {
         const Answer refused = answer(c.arguments);
