@@ -73,9 +73,12 @@ std::string forBox()
     std::string text = "Usage: " + std::string(kUsage[0]) + "\n";
     for (std::size_t i = 1; i < std::size(kUsage); ++i)
         text += "or: " + std::string(kUsage[i]) + "\n";
-    text += "\n" + std::string(kAbout) + "\n\nOptions:";
-    for (const HelpOption& option : kOptions)
-        text += "\n" + std::string(option.names) + "\n" + option.description + "\n";
+    text += "\n" + std::string(kAbout) + "\n\nOptions:\n";
+    for (const HelpOption& option : kOptions) {
+        if (&option != kOptions)
+            text += "\n";
+        text.append(option.names).append("\n").append(option.description).append("\n");
+    }
     return text;
 }
 
