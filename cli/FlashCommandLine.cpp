@@ -4,6 +4,7 @@
 #include "ProductVersion.h"
 #include "link/AdapterLink.h"
 #include "options/OptionErrorText.h"
+#include "options/ParseArguments.h"
 
 #include <CLI/CLI.hpp>
 
@@ -91,10 +92,8 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
     app.add_flag("--no-record", noRecord);
     app.add_option("words", words);
 
-    // CLI11 takes arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
-        app.parse(reversed);
+        zenvar::parseArguments(app, arguments);
     } catch (const CLI::ParseError& error) {
         if (!help)
             reject(zenvar::optionErrorText(error));

@@ -2,6 +2,7 @@
 // (a log, a pipe) and where it is.
 
 #include "ProgressReport.h"
+#include "support/TestSupport.h"
 #include "update/Messages.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // Reports every block of a transfer of `blocks` blocks.
 void transfer(flash::ProgressReport& report, int blocks)

@@ -278,7 +278,8 @@ int main(int argc, char* argv[])
     // says, then the application, the records, then the window, which outlives the
     // platform's widgets.
     zenvar::TCOMPort AdapterPort;
-    if (auto status = loader::answerCommandLine(programArguments, std::cout, std::cerr, AdapterPort.InterfaceName))
+    if (auto status = loader::answerCommandLine(programArguments, std::cout, std::cerr, AdapterPort.InterfaceName,
+                                                loader::HelpLayout::Terminal))
         return *status;
     QApplication qtApplication(argc, argv);
     record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder(),
