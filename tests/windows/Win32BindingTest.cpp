@@ -4,6 +4,8 @@
 
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "support/ScriptedLink.h"
+#include "support/TestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
 #include "toolkit/win32/Win32Platform.h"
@@ -277,6 +279,96 @@ TEST_F(LoaderWindow, CheckBoxFollowsTheUserAndTheProgram)
     EXPECT_TRUE(form.cbBroadcast.checked());
     form.cbBroadcast.setChecked(false);
     EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+// ---- The keyboard during an operation ----
+
+// The loader's window over the scripted link, with keys as the message loop hands
+// them on: to the window that has the focus, through the dialog manager.
+struct KeyboardWindow : WindowTest {
+    ScriptedLink link;
+    std::unique_ptr<TfUpdate> owned;
+    tk::Win32Platform platform;
+    tk::Application application{platform, "zenvar-loader"};
+    TfUpdate& form = *(owned = std::make_unique<TfUpdate>(application, link, link.pause()));
+    HWND window = platform.windowFor(form);
+
+    HWND of(const tk::Control& control) const { return controlAt(window, control.bounds()); }
+
+    // virtualKey with Alt, or a key that types character.
+    void press(WPARAM virtualKey, wchar_t character, bool alt = false)
+    {
+        const LPARAM altBit = alt ? LPARAM(1) << 29 : 0;
+        const std::pair<UINT, WPARAM> messages[] = {
+            {alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey},
+            {alt ? WM_SYSCHAR : WM_CHAR, character},
+            {alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey},
+        };
+        for (const auto& [message, code] : messages) {
+            const LPARAM released = message == WM_KEYUP || message == WM_SYSKEYUP ? LPARAM(0xC0000000) : 0;
+            MSG key{GetFocus(), message, code, 1 | altBit | released, 0, {}};
+            if (!IsDialogMessageW(window, &key))
+                DispatchMessageW(&key);
+        }
+    }
+};
+
+// Keys pressed while an operation has disabled the inputs reach no box, wherever the
+// focus was (the button pressed, the path box, or the address box itself), and the
+// focus comes back to the control that had it: the dialog manager gives a button
+// the focus when its letter presses it.
+TEST_F(KeyboardWindow, KeysPressedDuringAnOperationReachNoBox)
+{
+    struct Case {
+        const tk::Control* focus;
+        WPARAM key;
+        wchar_t character;
+        bool alt;
+        const tk::Control* focusAfter;
+    };
+    const Case cases[] = {
+        {&form.btVersion, VK_SPACE, L' ', false, &form.btVersion},
+        {&form.ePGMFileName, 'U', L'u', true, &form.btPGMLoad},
+        {&form.eIPAddress, 'V', L'v', true, &form.btVersion},
+    };
+    auto focusedName = [&]() -> std::string {
+        for (const tk::Control* control : form.controls()) {
+            if (of(*control) == GetFocus())
+                return control->name();
+        }
+        return GetFocus() == window ? "the window" : "elsewhere";
+    };
+    TempDir folder;
+    writeFile(folder.file("IMAGE.ZNVF"), makeImage(4095));
+    form.ePGMFileName.setText(folder.file("IMAGE.ZNVF").string());
+    ShowWindow(window, SW_SHOW);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus->name());
+        form.eIPAddress.setText("127.0.0.5");
+        SetFocus(of(*c.focus));
+        ASSERT_EQ(focusedName(), c.focus->name());
+        // Once the operation has disabled the inputs, a user presses Update, Firmware
+        // Version and Space again, and types.
+        std::string focusDuring;
+        link.afterWrite = [&](const std::string&) {
+            if (form.btVersion.enabled() || !focusDuring.empty())
+                return;
+            focusDuring = focusedName();
+            press('U', L'u', true);
+            press('V', L'v', true);
+            press(VK_SPACE, L' ');
+            press('X', L'x');
+        };
+        const std::size_t written = link.written.size();
+        press(c.key, c.character, c.alt);
+        pump(platform);
+        link.afterWrite = {};
+        EXPECT_GT(link.written.size(), written) << "no operation ran";
+        EXPECT_EQ(focusDuring, "the window");
+        EXPECT_EQ(form.eIPAddress.text(), "127.0.0.5");
+        EXPECT_EQ(text(of(form.eIPAddress)), L"127.0.0.5");
+        EXPECT_EQ(focusedName(), c.focusAfter->name()) << "the focus did not come back";
+    }
 }
 
 // ---- A form of its own, for what the loader's handlers would hide ----
