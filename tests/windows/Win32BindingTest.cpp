@@ -16,6 +16,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -187,7 +188,8 @@ TEST_F(LoaderWindow, ScreenReadersReadEveryControlByItsName)
 {
     form.lbPrompt.setText("Update Complete. Turn off power.");
     const std::vector<std::pair<const tk::Control*, Heard>> cases = {
-        {&form.lbPrompt, {ROLE_SYSTEM_STATICTEXT, L"Update Complete. Turn off power.", L""}},
+        {&form.lbPrompt,
+         {ROLE_SYSTEM_STATUSBAR, L"Update Complete. Turn off power.", L"Update Complete. Turn off power."}},
         {&form.Label1, {ROLE_SYSTEM_STATICTEXT, L"Firmware File:", L""}},
         {&form.Label2, {ROLE_SYSTEM_STATICTEXT, L"ZenvarWiFi Firmware Loader", L""}},
         {&form.Label4, {ROLE_SYSTEM_STATICTEXT, L"Ver. 1.00", L""}},
@@ -203,7 +205,8 @@ TEST_F(LoaderWindow, ScreenReadersReadEveryControlByItsName)
         SCOPED_TRACE(control->name());
         try {
             Heard given = expected;
-            given.role = roleAsTheSystemGives(expected.role);
+            // The status line's role is the window's own, not the system's.
+            given.role = control == &form.lbPrompt ? expected.role : roleAsTheSystemGives(expected.role);
             EXPECT_EQ(readAloud(controlAt(window, control->bounds())), given);
         } catch (const std::exception& error) {
             ADD_FAILURE() << error.what();
@@ -602,6 +605,63 @@ INSTANTIATE_TEST_SUITE_P(Colors, StatusColor,
                                            StatusColorCase{tk::clLime, RGB(0, 255, 0), "Lime"},
                                            StatusColorCase{tk::clRed, RGB(255, 0, 0), "Red"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a screen reader hears when told to speak: every live-region change of the
+// status line, with what MSAA reads of the line at that moment.
+std::vector<Heard>* heardAnnouncements = nullptr;
+
+void CALLBACK announcementHeard(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    if (heardAnnouncements != nullptr && object == OBJID_CLIENT && child == CHILDID_SELF)
+        heardAnnouncements->push_back(readAloud(window));
+}
+
+// The loader's window on a clock the test moves.
+struct ClockedPlatform : tk::Win32Platform {
+    std::chrono::steady_clock::time_point clock{};
+    std::chrono::steady_clock::time_point now() const override { return clock; }
+};
+
+struct AnnouncingWindow : WindowTest {
+    zenvar::TCOMPort link;  // never opened
+    std::unique_ptr<TfUpdate> owned;
+    ClockedPlatform platform;
+    tk::Application application{platform, "zenvar-loader"};
+    TfUpdate& form = *(owned = std::make_unique<TfUpdate>(application, link));
+    HWND window = platform.windowFor(form);
+    std::vector<Heard> heard;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                                         announcementHeard, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+
+    AnnouncingWindow() { heardAnnouncements = &heard; }
+    ~AnnouncingWindow() override
+    {
+        UnhookWinEvent(hook);
+        heardAnnouncements = nullptr;
+    }
+};
+
+TEST_F(AnnouncingWindow, AScreenReaderHearsTheStatusBarSayWhatItShows)
+{
+    using namespace std::chrono_literals;
+    ASSERT_NE(hook, nullptr);
+    auto progress = [&](std::chrono::milliseconds later, const char* text) {
+        platform.clock += later;
+        form.lbPrompt.setProgressText(text);
+        pump(platform);
+    };
+    form.lbPrompt.setText("Trying to connect");
+    pump(platform);
+    progress(990ms, "1%");  // painted; too soon to be said
+    progress(10ms, "2%");   // a second after the last announcement, but too soon to be painted
+    progress(30ms, "3%");   // painted, and said
+    form.lbPrompt.setText("Update Complete. Turn off power.");
+    pump(platform);
+
+    const auto statusBar = [](const wchar_t* text) { return Heard{ROLE_SYSTEM_STATUSBAR, text, text}; };
+    EXPECT_EQ(heard, (std::vector<Heard>{statusBar(L"Trying to connect"), statusBar(L"3%"),
+                                         statusBar(L"Update Complete. Turn off power.")}));
+}
 
 // ---- The open dialog's filter ----
 
