@@ -4,14 +4,18 @@
 // update gives each adapter the exact exchange of an update alone, faults stay with
 // their target, and Ctrl+C stops every target after a confirmed block.
 
+#include "Desktop.h"
 #include "PrivateNetworkTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -176,17 +180,37 @@ TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
     }
 }
 
+// The program itself, started with --interface as a user would, on a display of its
+// own: Firmware Version reaches the adapter behind that interface and no other. Its
+// record, kept in the test's folder, tells what the window showed.
 TEST_F(Station, TheWindowWithAnInterfaceReachesTheAdapterBehindIt)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}, {"--firmware-version", "2345"}}, false));
-    const auto output = folder.file("window.out");
-    Child user(network->inPc({E2E_WINDOW_USER_PATH, "--interface", StationNetwork::pcInterface(1), "--",
-                              "key=Alt+V", "wait"}),
-               {output, {"QT_QPA_PLATFORM=offscreen"}, -1});
-    const std::optional<int> status = user.wait(120s);
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readText(output);
-    // The status line ends with the second adapter's version, which the first does not have.
-    EXPECT_NE(readText(output).find("final\t23.45.FE\t"), std::string::npos) << readText(output);
+    const auto records = folder.file("state") / "zenvar-loader";
+    std::string record;
+    try {
+        Desktop desktop([this](const std::vector<std::string>& argv) { return network->inPc(argv); }, folder.path(),
+                        {ZENVAR_LOADER_PATH, "--interface", StationNetwork::pcInterface(1)},
+                        {"QT_QPA_PLATFORM=xcb", "XDG_STATE_HOME=" + folder.file("state").string()});
+        desktop.keys("alt+v");
+        // The record ends with the status line once the query has ended.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (record.find("status line") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            if (std::filesystem::is_directory(records)) {
+                for (const auto& entry : std::filesystem::directory_iterator(records))
+                    record = readText(entry.path());
+            }
+        }
+        desktop.keepScreenshot();
+        ASSERT_NE(record.find("status line"), std::string::npos) << "no finished record\n"
+                                                                  << record << desktop.programOutput();
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    // The second adapter's version, which the first does not have, through pc2.
+    EXPECT_NE(record.find("23.45.FE"), std::string::npos) << record;
+    EXPECT_NE(record.find(" via pc2"), std::string::npos) << record;
 
     adapters[0]->stop();
     adapters[1]->stop();
