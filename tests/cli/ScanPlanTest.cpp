@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ TEST(ScanPlan, SendsOnlyThroughUpInterfacesOnTheAdaptersSubnet)
     EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"wlan1", "wlan4"}));
     EXPECT_EQ(shown(plan, false), (std::vector<std::string>{"eth0", "wlan2", "wlan3"}));
 
+    // Each row shows the address on the adapter's subnet, not merely the first.
+    for (const auto& row : plan) {
+        const std::string shown = row.address ? row.address->toString() : "-";
+        const std::string expected = row.networkInterface.name == "wlan4" ? "192.168.4.3/24"
+                                     : row.networkInterface.name == "wlan3" ? "-"
+                                                                            : row.networkInterface.addresses[0].toString();
+        EXPECT_EQ(shown, expected) << row.networkInterface.name;
+    }
+
     // An address that is no adapter's: nothing is on its subnet.
     EXPECT_TRUE(shown(flash::scanPlan(kInterfaces, options, 0xC0A80501), true).empty());
     // A host that could not be looked up: nothing is sent anywhere.
@@ -75,6 +85,30 @@ TEST(ScanPlan, NamedInterfacesInTheirOrderUnderTheSameRule)
 
     options.interfaces = {"wlan9"};
     EXPECT_THROW(flash::scanPlan(kInterfaces, options, kAdapter), net::InterfaceError);
+}
+
+// An adapter on this computer (the simulated one on 127.0.0.1) is reached through
+// loopback, named or not; loopback is otherwise left out, and a broadcast never goes
+// through it.
+TEST(ScanPlan, LoopbackWhenItsSubnetHoldsTheAdapter)
+{
+    constexpr std::uint32_t kThisComputer = 0x7F000001;
+    flash::FlashOptions options;
+    options.host = "127.0.0.1";
+    options.interfaces = {"lo"};
+    EXPECT_EQ(shown(flash::scanPlan(kInterfaces, options, kThisComputer), true), std::vector<std::string>{"lo"});
+
+    options.interfaces = {};
+    auto plan = flash::scanPlan(kInterfaces, options, kThisComputer);
+    EXPECT_EQ(shown(plan, true), std::vector<std::string>{"lo"});
+    EXPECT_EQ(plan.size(), kInterfaces.size());
+
+    plan = flash::scanPlan(kInterfaces, {}, kAdapter);
+    EXPECT_TRUE(std::none_of(plan.begin(), plan.end(), [](const auto& row) { return row.networkInterface.loopback; }));
+
+    options.broadcast = true;
+    options.interfaces = {"lo", "wlan1"};
+    EXPECT_EQ(shown(flash::scanPlan(kInterfaces, options, std::nullopt), true), std::vector<std::string>{"wlan1"});
 }
 
 }  // namespace
