@@ -1,6 +1,8 @@
-// scan in-process: detection through every probed interface over scripted links, then
-// a row for every interface of the plan, probed or not, in the plan's order; what a
-// socket error means, in words and with the system's own; and the exit status.
+// scan in-process: which interfaces it lists and which it sends through (never one
+// whose subnet does not hold the adapter's address, so that no datagram for the
+// adapter goes to another network's router); then, over scripted links, a row for
+// every interface of the plan in its order, what a socket error means, in words and
+// with the system's own, and the exit status.
 
 #include "DetectionReport.h"
 #include "ExitStatus.h"
@@ -8,10 +10,12 @@
 #include "net/SocketError.h"
 #include "record/TracingLink.h"
 #include "support/ScriptedLink.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -20,29 +24,107 @@
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
 constexpr std::uint32_t kAdapter = 0xC0A80401;  // 192.168.4.1
 
-net::NetworkInterface interface(const std::string& name, std::vector<net::InterfaceAddress> addresses,
+net::NetworkInterface interface(const std::string& name, std::vector<net::InterfaceAddress> addresses, bool up = true,
                                 bool loopback = false)
 {
     net::NetworkInterface each;
     each.name = name;
     each.addresses = std::move(addresses);
-    each.up = true;
+    each.up = up;
     each.loopback = loopback;
     return each;
 }
 
-std::vector<std::string> lines(const std::string& text)
+const std::vector<net::NetworkInterface> kInterfaces = {
+    interface("lo", {{0x7F000001, 8}}, true, true),
+    interface("eth0", {{0x0A000005, 24}}),          // the office: 10.0.0.5/24
+    interface("wlan1", {{0xC0A80402, 24}}),         // joined to an adapter
+    interface("wlan2", {{0xC0A80402, 24}}, false),  // joined, but down
+    interface("wlan3", {}),                         // no IPv4 address
+    interface("wlan4", {{0x0A000005, 8}, {0xC0A80403, 24}}),  // a second address on the adapter's subnet
+};
+
+std::vector<std::string> shown(const std::vector<flash::ScanInterface>& plan, bool probed)
 {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
+    std::vector<std::string> names;
+    for (const auto& row : plan) {
+        if (row.probed == probed)
+            names.push_back(row.networkInterface.name);
+    }
+    return names;
 }
+
+TEST(ScanPlan, SendsOnlyThroughUpInterfacesOnTheAdaptersSubnet)
+{
+    flash::FlashOptions options;
+    const auto plan = flash::scanPlan(kInterfaces, options, kAdapter);
+    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"wlan1", "wlan4"}));
+    EXPECT_EQ(shown(plan, false), (std::vector<std::string>{"eth0", "wlan2", "wlan3"}));
+
+    // Each row shows the address on the adapter's subnet, not merely the first.
+    for (const auto& row : plan) {
+        const std::string shown = row.address ? row.address->toString() : "-";
+        const std::string expected = row.networkInterface.name == "wlan4" ? "192.168.4.3/24"
+                                     : row.networkInterface.name == "wlan3" ? "-"
+                                                                            : row.networkInterface.addresses[0].toString();
+        EXPECT_EQ(shown, expected) << row.networkInterface.name;
+    }
+
+    // An address that is no adapter's: nothing is on its subnet.
+    EXPECT_TRUE(shown(flash::scanPlan(kInterfaces, options, 0xC0A80501), true).empty());
+    // A host that could not be looked up: nothing is sent anywhere.
+    EXPECT_TRUE(shown(flash::scanPlan(kInterfaces, options, std::nullopt), true).empty());
+}
+
+TEST(ScanPlan, BroadcastGoesThroughEveryUpInterfaceWithAnAddress)
+{
+    flash::FlashOptions options;
+    options.broadcast = true;
+    const auto plan = flash::scanPlan(kInterfaces, options, std::nullopt);
+    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"eth0", "wlan1", "wlan4"}));
+}
+
+TEST(ScanPlan, NamedInterfacesInTheirOrderUnderTheSameRule)
+{
+    flash::FlashOptions options;
+    options.interfaces = {"wlan4", "eth0", "wlan1"};
+    const auto plan = flash::scanPlan(kInterfaces, options, kAdapter);
+    ASSERT_EQ(plan.size(), 3u);
+    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"wlan4", "wlan1"}));
+    EXPECT_EQ(shown(plan, false), std::vector<std::string>{"eth0"});
+
+    options.interfaces = {"wlan9"};
+    EXPECT_THROW(flash::scanPlan(kInterfaces, options, kAdapter), net::InterfaceError);
+}
+
+// An adapter on this computer (the simulated one on 127.0.0.1) is reached through
+// loopback, named or not; loopback is otherwise left out, and a broadcast never goes
+// through it.
+TEST(ScanPlan, LoopbackWhenItsSubnetHoldsTheAdapter)
+{
+    constexpr std::uint32_t kThisComputer = 0x7F000001;
+    flash::FlashOptions options;
+    options.host = "127.0.0.1";
+    options.interfaces = {"lo"};
+    EXPECT_EQ(shown(flash::scanPlan(kInterfaces, options, kThisComputer), true), std::vector<std::string>{"lo"});
+
+    options.interfaces = {};
+    auto plan = flash::scanPlan(kInterfaces, options, kThisComputer);
+    EXPECT_EQ(shown(plan, true), std::vector<std::string>{"lo"});
+    EXPECT_EQ(plan.size(), kInterfaces.size());
+
+    plan = flash::scanPlan(kInterfaces, {}, kAdapter);
+    EXPECT_TRUE(std::none_of(plan.begin(), plan.end(), [](const auto& row) { return row.networkInterface.loopback; }));
+
+    options.broadcast = true;
+    options.interfaces = {"lo", "wlan1"};
+    EXPECT_EQ(shown(flash::scanPlan(kInterfaces, options, std::nullopt), true), std::vector<std::string>{"wlan1"});
+}
+
+
+using json = nlohmann::ordered_json;
 
 // The system's words for a number on one line, as a scan row shows them.
 std::string systemWords(int code)
@@ -91,7 +173,7 @@ public:
     std::map<std::string, json> byInterface() const
     {
         std::map<std::string, json> objects;
-        for (const std::string& line : lines(out.str())) {
+        for (const std::string& line : textLines(out.str())) {
             const json object = json::parse(line);  // raises on a line that is no JSON
             objects[object.value("interface", "")] = object;
         }
@@ -117,7 +199,7 @@ TEST_F(Scan, EachRowShowsItsOwnInterfacesDetection)
     linkOf("wlan4").adapter.setOptions(silent);
 
     EXPECT_EQ(run(), flash::kSuccess);
-    const auto rows = lines(out.str());
+    const auto rows = textLines(out.str());
     ASSERT_GE(rows.size(), 5u) << out.str();
     EXPECT_EQ(rows[0], "eth0   10.0.0.5/24     not on the subnet of 192.168.4.1; nothing sent");
     EXPECT_EQ(rows[1], "wlan1  192.168.4.2/24  firmware 10.00.FE");
@@ -172,7 +254,7 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
         return c.words.empty() ? "error: " + systemWords(c.code) : c.words + " (" + systemWords(c.code) + ")";
     };
     EXPECT_EQ(run(), flash::kSystemError) << out.str();
-    const auto rows = lines(out.str());
+    const auto rows = textLines(out.str());
     ASSERT_GE(rows.size(), std::size(cases)) << out.str();
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(rows[i], std::string(cases[i].name) + "  192.168.4.2/24  " + said(cases[i]));
@@ -214,7 +296,7 @@ TEST_F(Scan, AResultWithoutItsMembersStillMakesItsRow)
             const int status = flash::reportScan(options, scanPlan, {flash::TargetResult{flash::kSystemError, partial[i]}},
                                                  {out, messages, false, nullptr});
             EXPECT_EQ(status, flash::kSystemError);
-            const auto rows = lines(out.str());
+            const auto rows = textLines(out.str());
             ASSERT_FALSE(rows.empty());
             if (!asJson) {
                 EXPECT_EQ(rows[0], std::string("wlan1  192.168.4.2/24  ") + said[i]);
@@ -235,18 +317,18 @@ TEST_F(Scan, LoopbackLeadsToAnAdapterOnThisComputer)
 {
     options.host = "127.0.0.1";
     options.interfaces = {"lo"};
-    plan({interface("lo", {{0x7F000001, 8}}, true), interface("wlan1", {{0xC0A80402, 24}})}, 0x7F000001);
+    plan({interface("lo", {{0x7F000001, 8}}, true, true), interface("wlan1", {{0xC0A80402, 24}})}, 0x7F000001);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(run(), flash::kSuccess);
-    EXPECT_EQ(lines(out.str()).at(0), "lo  127.0.0.1/8  firmware 10.00.FE");
+    EXPECT_EQ(textLines(out.str()).at(0), "lo  127.0.0.1/8  firmware 10.00.FE");
 
     options.host = "255.255.255.255";
     options.broadcast = true;
     out.str("");
-    EXPECT_EQ(flash::reportScan(options, flash::scanPlan({interface("lo", {{0x7F000001, 8}}, true)}, options, {}), {},
+    EXPECT_EQ(flash::reportScan(options, flash::scanPlan({interface("lo", {{0x7F000001, 8}}, true, true)}, options, {}), {},
                                 {out, messages, false, nullptr}),
               flash::kNoAdapter);
-    EXPECT_EQ(lines(out.str()).at(0), "lo  127.0.0.1/8  loopback: no adapter hears a broadcast there; nothing sent");
+    EXPECT_EQ(textLines(out.str()).at(0), "lo  127.0.0.1/8  loopback: no adapter hears a broadcast there; nothing sent");
 }
 
 }  // namespace
