@@ -29,6 +29,7 @@ struct Ending {
     std::string message;  // what the user is told
     std::string detail{};  // and then, on lines of its own: which file and why, what an error means
     std::optional<int> errorCode{};  // the system's number, when a socket error ended the run
+    bool inTheReport = false;  // the text result tells message and detail itself
 };
 
 // Socket errors separate their two lines with CR LF; a terminal wants LF alone.
@@ -118,6 +119,7 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
                 // Even so detect tells what it tried and what the error means.
                 result = detectionReport(session.Report(), traced.exchanges(), options, &error);
                 ending = socketErrorEnding(error, options);
+                ending.inTheReport = true;
             }
             break;
         case Command::Version:
@@ -152,8 +154,7 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     }
     progress.finishLine();
 
-    // detect's report on standard output tells the error and its meaning already.
-    const bool toldInTheReport = options.command == Command::Detect && !options.json;
+    const bool toldInTheReport = ending.inTheReport && !options.json;
     if (ending.status != kSuccess && !ending.message.empty() && !toldInTheReport)
         streams.messages << ending.message << std::endl;
     if (ending.status != kSuccess && !ending.detail.empty() && !toldInTheReport)

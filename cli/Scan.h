@@ -15,7 +15,9 @@ struct ScanInterface {
     // The address the row shows: the one whose subnet holds the adapter's address,
     // else the first; none when the interface has no IPv4 address.
     std::optional<net::InterfaceAddress> address;
-    bool probed = false;  // false: down, without IPv4, or off the adapter's subnet; nothing is sent
+    // false: down (or without a carrier), without IPv4, off the adapter's subnet, or
+    // loopback for a broadcast; nothing is sent through it
+    bool probed = false;
 };
 
 // Which interfaces scan lists and looks through: the --interface ones, or else every
