@@ -28,6 +28,8 @@ struct Ending {
     std::string outcome;  // a word for scripts, as the JSON gives it
     std::string message;  // what the user is told
     std::string detail{};  // and then, on lines of its own: which file and why, what an error means
+    std::optional<int> errorCode{};  // the system's number, when a socket error ended the run
+    bool inTheReport = false;  // the text result tells message and detail itself
 };
 
 // Socket errors separate their two lines with CR LF; a terminal wants LF alone.
@@ -80,6 +82,14 @@ void finishRecord(record::OperationRecord* kept, const Ending& ending, const std
     kept->finish(outcome);
 }
 
+// A socket error: the system's words, then what the number means in the words detect uses.
+Ending socketErrorEnding(const net::SocketError& error, const FlashOptions& options)
+{
+    std::string causes = likelyCauses(options, &error);
+    causes.pop_back();
+    return {kSystemError, "system-error", withLineFeeds(error.what()), causes, error.code()};
+}
+
 }  // namespace
 
 int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
@@ -108,7 +118,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
             } catch (const net::SocketError& error) {
                 // Even so detect tells what it tried and what the error means.
                 result = detectionReport(session.Report(), traced.exchanges(), options, &error);
-                ending = {kSystemError, "system-error", ""};
+                ending = socketErrorEnding(error, options);
+                ending.inTheReport = true;
             }
             break;
         case Command::Version:
@@ -135,10 +146,7 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     } catch (const zenvar::ConversionError& error) {
         ending = {kUnsupportedDevice, "unreadable-device-type", error.what()};
     } catch (const net::SocketError& error) {
-        // What the number means, in the words detect uses.
-        std::string causes = likelyCauses(options, &error);
-        causes.pop_back();
-        ending = {kSystemError, "system-error", withLineFeeds(error.what()), causes};
+        ending = socketErrorEnding(error, options);
     } catch (const zenvar::ImageFileError& error) {
         ending = {kSystemError, "system-error", error.what(), "The firmware file: " + options.imagePath};
     } catch (const std::exception& error) {
@@ -146,9 +154,10 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     }
     progress.finishLine();
 
-    if (ending.status != kSuccess && !ending.message.empty())
+    const bool toldInTheReport = ending.inTheReport && !options.json;
+    if (ending.status != kSuccess && !ending.message.empty() && !toldInTheReport)
         streams.messages << ending.message << std::endl;
-    if (ending.status != kSuccess && !ending.detail.empty())
+    if (ending.status != kSuccess && !ending.detail.empty() && !toldInTheReport)
         streams.messages << ending.detail << std::endl;
     const std::string recordPath = keptRecord(streams.record);
     if (ending.status != kSuccess && !recordPath.empty())
@@ -167,6 +176,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     json["message"] = ending.message;
     if (!ending.detail.empty())
         json["detail"] = ending.detail;
+    if (ending.errorCode)
+        json["errorCode"] = *ending.errorCode;
     json["host"] = options.host;
     if (!options.interfaces.empty())
         json["interface"] = options.interfaces.front();

@@ -99,7 +99,7 @@ TEST(LoaderCommandLine, HelpIsLaidOutForATerminalOrForAMessageBox)
     EXPECT_EQ(terminalWords, boxWords);
 
     // The terminal's 80 columns: each description in a column of its own.
-    const std::vector<std::string> terminalLines = linesOf(terminal);
+    const std::vector<std::string> terminalLines = textLines(terminal);
     for (const std::string& line : terminalLines)
         EXPECT_LE(line.size(), 80u) << line;
     const auto options = std::find(terminalLines.begin(), terminalLines.end(), "Options:");
@@ -112,7 +112,7 @@ TEST(LoaderCommandLine, HelpIsLaidOutForATerminalOrForAMessageBox)
     // The box's proportional font lines up no columns of spaces, and the box wraps
     // long lines itself, without indent: no line begins with a space or a tab; each
     // paragraph is one line, and so is each description, below its option.
-    const std::vector<std::string> boxLines = linesOf(box);
+    const std::vector<std::string> boxLines = textLines(box);
     for (const std::string& line : boxLines)
         EXPECT_TRUE(line.empty() || (line[0] != ' ' && line[0] != '\t')) << line;
     ASSERT_GE(boxLines.size(), 5u) << box;

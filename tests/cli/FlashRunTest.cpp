@@ -137,9 +137,10 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
         {"detect, nothing answers", Command::Detect, nullptr,
          adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", "",
          std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"},
+        // The report on standard output tells the error and its meaning; the JSON does too.
         {"detect, socket error", Command::Detect, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
-         "system-error", "", std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"
-                             "The system reported: " + refusedOnOneLine + "\n"},
+         "system-error", refused, std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"
+                             "The system reported: " + refusedOnOneLine + "\n", refusedCause},
     };
     const char* operations[] = {"version", "update", "detect"};
     for (const Case& c : cases) {
@@ -168,7 +169,8 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
                 detail.replace(at, 8, missing.openFailure());
             }
             EXPECT_EQ(result.status, c.status);
-            const bool failed = c.status != 0 && !c.message.empty();
+            // Standard error tells the failure, but for detect's report, which says it itself.
+            const bool failed = c.status != 0 && !c.message.empty() && (c.command != Command::Detect || asJson);
             EXPECT_EQ(result.messages, failed ? c.message + "\n" + (detail.empty() ? "" : detail + "\n") : "");
             if (asJson) {
                 EXPECT_EQ(result.result["operation"], operations[int(c.command)]);
@@ -177,6 +179,8 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
                 EXPECT_EQ(result.result["message"], c.message);
                 EXPECT_EQ(result.result["host"], "127.0.0.1");
                 EXPECT_EQ(result.result.value("detail", ""), detail);
+                // A socket error's number, for a script to tell one from another.
+                EXPECT_EQ(result.result.value("errorCode", 0), c.outcome == std::string("system-error") ? net::kConnectionRefused : 0);
                 EXPECT_TRUE(result.result["record"].is_null());
             } else {
                 if (c.printed.empty()) {

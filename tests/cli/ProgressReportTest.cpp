@@ -32,7 +32,7 @@ TEST(ProgressReport, ElsewhereThanATerminalWritesALineForEveryTenth)
     std::ostringstream out;
     flash::ProgressReport report(out, false, false);
     transfer(report, 122);
-    const auto lines = linesOf(out.str());
+    const auto lines = textLines(out.str());
     ASSERT_EQ(lines.size(), 11u) << out.str();
     EXPECT_EQ(lines[0], zenvar::kTryingToConnect);
     EXPECT_EQ(lines[1], "10% of MCU 1 (block 13 of 122)");
@@ -44,7 +44,7 @@ TEST(ProgressReport, OnATerminalRedrawsOneLine)
     std::ostringstream out;
     flash::ProgressReport report(out, true, false);
     transfer(report, 4);
-    const auto lines = linesOf(out.str());
+    const auto lines = textLines(out.str());
     ASSERT_EQ(lines.size(), 2u) << out.str();
     // Four drawings of the same line, each from its start, then one line end.
     ASSERT_EQ(lines[1].front(), '\r');

@@ -23,15 +23,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
 sim::SimOptions adapterWith(void (*change)(sim::SimOptions&))
 {
     sim::SimOptions options;
@@ -102,7 +93,7 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     EXPECT_EQ(links[1]->adapter.blocksReceived(), 7);
     EXPECT_EQ(links[2]->adapter.blocksReceived(), 12);
 
-    const auto said = lines(out.str());
+    const auto said = textLines(out.str());
     ASSERT_EQ(said.size(), 5u) << out.str();
     EXPECT_EQ(said[0].rfind("wlan1: ", 0), 0u) << said[0];
     EXPECT_EQ(said[0].find("exit status"), std::string::npos) << said[0];
@@ -123,7 +114,7 @@ TEST_F(Station, JsonGivesALinePerTargetAsItEndsAndASummary)
 
     EXPECT_EQ(run(options), flash::kNoAdapter);
 
-    const auto said = lines(out.str());
+    const auto said = textLines(out.str());
     ASSERT_EQ(said.size(), 3u) << out.str();
     // In the order they ended, which time decides.
     json first = json::parse(said[0]), second = json::parse(said[1]);
@@ -186,7 +177,7 @@ TEST_F(Station, PlainLinesElsewhereNothingWhenQuiet)
     options.imagePath = image();
     options.interfaces = {"wlan1", "wlan2"};
     run(options);
-    const auto told = lines(messages.str());
+    const auto told = textLines(messages.str());
     auto saidOf = [&](const std::string& prefix) {
         std::vector<std::string> result;
         for (const auto& line : told)
@@ -226,7 +217,7 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
     const std::string told = messages.str();
     const auto last = told.rfind("\x1b[2A");
     ASSERT_NE(last, std::string::npos) << told;
-    const auto rows = lines(told.substr(last + 4));
+    const auto rows = textLines(told.substr(last + 4));
     ASSERT_EQ(rows.size(), 2u) << told;
     EXPECT_EQ(rows[0].substr(0, 58), "\r\x1b[2Kwlan1         completed              100% of MCU 1   ");
     EXPECT_NE(rows[0].find("block 122 of 122   "), std::string::npos) << rows[0];
@@ -252,13 +243,13 @@ TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
     flash::runCommand(options, alone, {out, messages, false, &aloneTrace}, {alone.pause(), {[] {}, [] { return false; }}});
 
     std::map<std::string, int> linesOf;
-    for (const std::string& line : lines(trace.str())) {
+    for (const std::string& line : textLines(trace.str())) {
         const std::string target = line.substr(0, line.find(' '));
         EXPECT_TRUE(target == "wlan1" || target == "wlan2") << line;
         ++linesOf[target];
     }
-    EXPECT_EQ(linesOf["wlan1"], int(lines(aloneTrace.str()).size())) << trace.str();
-    EXPECT_EQ(linesOf["wlan2"], int(lines(aloneTrace.str()).size())) << trace.str();
+    EXPECT_EQ(linesOf["wlan1"], int(textLines(aloneTrace.str()).size())) << trace.str();
+    EXPECT_EQ(linesOf["wlan2"], int(textLines(aloneTrace.str()).size())) << trace.str();
 }
 
 TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)

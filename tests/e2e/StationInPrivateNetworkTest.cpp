@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -116,6 +117,124 @@ TEST_F(Station, ScanFindsEachAdapterBehindItsInterface)
         adapters[i]->stop();
         const auto heard = adapters[i]->commands();
         EXPECT_EQ(std::count(heard.begin(), heard.end(), "I1."), 2) << adapters[i]->logText();
+    }
+}
+
+// Each socket error in the words a technician reads, with the system's own: pc2's
+// adapter is switched off while its address still answers (its system refuses the
+// port), and on pc3's way a router refuses to pass the datagrams on (administratively
+// prohibited, which the system reports as no route to host). Once no adapter answers
+// at all, every probe has failed with a socket error: a system error, status 1.
+TEST_F(Station, ScanSaysWhatEverySocketErrorMeans)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}, {}}, true));
+    adapters[1]->stop();
+    try {
+        // Every side answers every datagram, however quickly they come.
+        for (int side = 0; side < 3; ++side)
+            runOrThrow(network->inAdapter(side) + std::vector<std::string>{"sysctl", "-qw", "net.ipv4.icmp_ratelimit=0"});
+        // The spare's side takes the hardware address the PC keeps for 192.168.4.1,
+        // and forwards, so that its route refuses.
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"ip", "link", "set", "adapter", "address", "02:00:00:00:00:01"},
+                 {"ip", "address", "add", "192.168.4.254/24", "dev", "adapter"},
+                 {"sysctl", "-qw", "net.ipv4.ip_forward=1"},
+                 {"ip", "route", "add", "prohibit", std::string(kAdapterAddress) + "/32"}})
+            runOrThrow(network->inAdapter(2) + command);
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    const std::string refused = "refused: something answers at 192.168.4.1, but not an adapter";
+    const std::string unreachable = "unreachable: no way to 192.168.4.1 through this interface";
+
+    const RunResult shown = run(flash({"scan"}), 60s);
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    for (const std::string& row : {std::string("pc1  192.168.4.2/24  firmware 10.00.FE\n"),
+                                   "pc2  192.168.4.2/24  " + refused + " (Socket Error # 111: Connection refused.)\n",
+                                   "pc3  192.168.4.2/24  " + unreachable + " (Socket Error # 113: No route to host.)\n"})
+        EXPECT_NE(shown.output.find(row), std::string::npos) << row << "\n" << shown.output;
+
+    const RunResult listed = run(flash({"--json", "scan"}), 60s);
+    auto found = byInterface(listed.output);
+    EXPECT_EQ(found["pc2"]["message"], refused + " (Socket Error # 111: Connection refused.)") << listed.output;
+    EXPECT_EQ(found["pc2"]["detail"],
+              "The machine at 192.168.4.1 refused UDP port 11880: something answers there, but not an adapter.");
+    EXPECT_EQ(found["pc2"]["errorCode"], 111);
+    EXPECT_EQ(found["pc3"]["message"], unreachable + " (Socket Error # 113: No route to host.)");
+    EXPECT_EQ(found["pc3"]["detail"],
+              "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network.");
+    EXPECT_EQ(found["pc3"]["errorCode"], 113);
+
+    // detect through one of them says the same in its JSON.
+    const RunResult detected = run(flash({"--interface", "pc2", "--json", "detect"}), 60s);
+    EXPECT_EQ(detected.exitCode, 1) << detected.output;
+    found = byInterface(detected.output);
+    EXPECT_EQ(found["pc2"]["outcome"], "system-error") << detected.output;
+    EXPECT_EQ(found["pc2"]["message"], "Socket Error # 111\nConnection refused.");
+    EXPECT_EQ(found["pc2"]["detail"],
+              "The machine at 192.168.4.1 refused UDP port 11880: something answers there, but not an adapter.");
+
+    adapters[0]->stop();
+    const RunResult failed = run(flash({"scan"}), 60s);
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_NE(failed.output.find("pc1  192.168.4.2/24  " + refused), std::string::npos) << failed.output;
+    EXPECT_NE(failed.output.find("No adapter answered."), std::string::npos) << failed.output;
+}
+
+// An interface is listed once with all its addresses, and the row shows the one on
+// the adapter's subnet: pc1 holds it as an extra address with a label of its own
+// (pc1:1), after an address of another network. pc2 is up, but its link has no
+// carrier (the adapter's side of the cable is down): down for scan, nothing sent.
+TEST_F(Station, ScanSeesEachInterfaceWithAllItsAddressesAndNeedsACarrier)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}, {}, {"--firmware-version", "2345"}}, false));
+    try {
+        runOrThrow(network->inPc({"ip", "address", "del", std::string(kPcAddress) + "/24", "dev", "pc1"}));
+        runOrThrow(network->inPc({"ip", "address", "add", "10.7.0.1/24", "dev", "pc1"}));
+        runOrThrow(network->inPc({"ip", "address", "add", std::string(kPcAddress) + "/24", "dev", "pc1", "label",
+                                  "pc1:1"}));
+        runOrThrow(network->inAdapter(1) + std::vector<std::string>{"ip", "link", "set", "adapter", "down"});
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (runOrThrow(network->inPc({"ip", "-o", "link", "show", "dev", "pc2"})).find("NO-CARRIER") ==
+               std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "pc2 keeps its carrier";
+            std::this_thread::sleep_for(10ms);
+        }
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+
+    const RunResult listed = run(flash({"--json", "scan"}), 60s);
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    auto found = byInterface(listed.output);
+    EXPECT_EQ(found.count("pc1:1"), 0u) << listed.output;
+    EXPECT_EQ(found["pc1"]["address"], "192.168.4.2/24") << listed.output;
+    EXPECT_EQ(found["pc1"]["state"], "firmware");
+    EXPECT_EQ(found["pc2"]["probed"], false);
+    EXPECT_EQ(found["pc2"]["message"], "down; nothing sent");
+    EXPECT_EQ(found["pc3"]["state"], "firmware");
+    EXPECT_EQ(found[""]["probed"], json::array({"pc1", "pc3"}));
+
+    adapters[1]->stop();
+    EXPECT_TRUE(adapters[1]->commands().empty()) << adapters[1]->logText();
+}
+
+// An adapter on this computer (the simulated one on 127.0.0.1) is found through loopback.
+TEST_F(Station, ScanThroughLoopbackFindsAnAdapterOnThisComputer)
+{
+    ASSERT_NO_FATAL_FAILURE(build({}, false));
+    try {
+        adapters.emplace_back(std::make_unique<AdapterProcess>(network->inPc({}), std::vector<std::string>{},
+                                                               folder.path()));
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--host", "127.0.0.1", "--interface", "lo", "scan"},
+          std::vector<std::string>{"--host", "127.0.0.1", "scan"}}) {
+        const RunResult shown = run(flash(arguments), 60s);
+        EXPECT_EQ(shown.exitCode, 0) << shown.output;
+        EXPECT_NE(shown.output.find("lo  127.0.0.1/8  firmware 10.00.FE\n"), std::string::npos) << shown.output;
     }
 }
 

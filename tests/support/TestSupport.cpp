@@ -75,7 +75,7 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
         throw std::runtime_error("cannot write " + path.string());
 }
 
-std::vector<std::string> linesOf(const std::string& text)
+std::vector<std::string> textLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);

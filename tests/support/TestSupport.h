@@ -69,8 +69,8 @@ private:
 std::vector<std::uint8_t> makeImage(std::int32_t lastData, std::uint8_t deviceType = 254);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
-// The lines of a program's output, without their line ends.
-std::vector<std::string> linesOf(const std::string& text);
+// The lines of text, without their line ends.
+std::vector<std::string> textLines(const std::string& text);
 
 // Runs job in a child process after unshare(namespaces), and returns the text that
 // job returned, or a description of how the child failed.
