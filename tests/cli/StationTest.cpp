@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "FlashCommandLine.h"
 #include "Station.h"
+#include "StationCommand.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
 #include "update/Commands.h"
@@ -12,11 +13,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <latch>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -39,8 +47,61 @@ sim::SimOptions adapterWith(void (*change)(sim::SimOptions&))
     return options;
 }
 
+// A terminal in a test: what was drawn on it, and gates that open once a drawing of
+// the table, or a JSON line, has first reached it, for targets that must wait.
+class Terminal : public std::stringbuf {
+public:
+    std::latch tableDrawn{1};
+    std::latch jsonShown{1};
+
+protected:
+    // Every drawing and every line ends with a flush.
+    int sync() override
+    {
+        const std::string text = str();
+        if (!drawnBefore_ && text.find("\x1b[2K") != std::string::npos) {
+            drawnBefore_ = true;
+            tableDrawn.count_down();
+        }
+        if (!shownBefore_ && text.find("{\"") != std::string::npos) {
+            shownBefore_ = true;
+            jsonShown.count_down();
+        }
+        return 0;
+    }
+
+private:
+    bool drawnBefore_ = false;
+    bool shownBefore_ = false;
+};
+
+// Every "back up N lines" on a terminal goes back over the table's rows only, never
+// over a line written between two drawings.
+void expectRedrawsOverTableRowsOnly(const std::string& text)
+{
+    for (std::size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 1)) {
+        const std::size_t end = text.find_first_not_of("0123456789", at + 2);
+        if (end == std::string::npos || text[end] != 'A')
+            continue;
+        const std::vector<std::string> before = lines(text.substr(0, at));
+        const std::size_t up = std::stoul(text.substr(at + 2, end - at - 2));
+        ASSERT_GE(before.size(), up) << text;
+        for (std::size_t row = before.size() - up; row < before.size(); ++row) {
+            // A row, which the drawing before may have begun by going up itself.
+            const std::string& line = before[row];
+            const std::size_t start = line.starts_with("\x1b[") ? line.find('A') + 1 : 0;
+            EXPECT_EQ(line.compare(start, 5, "\r\x1b[2K"), 0) << "redrawn over: " << line;
+        }
+    }
+}
+
 class Station : public ::testing::Test {
 public:
+    // The targets' records go to the test's own folder.
+    void SetUp() override { setenv("XDG_STATE_HOME", folder.file("state").c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+    std::filesystem::path records() const { return folder.file("state") / "zenvar-loader"; }
+
     // One scripted adapter per interface, each with its options.
     void addTarget(const std::string& interfaceName, sim::SimOptions adapter = {})
     {
@@ -58,11 +119,17 @@ public:
         return alone.events;
     }
 
-    std::string image()
+    std::string image(std::uint8_t deviceType = 254)
     {
         const auto path = folder.file("IMAGE.ZNVF");
-        writeFile(path, makeImage(65535));
+        writeFile(path, makeImage(65535, deviceType));
         return path.string();
+    }
+
+    // The target waits after its first datagram until gate opens.
+    void hold(std::size_t target, std::latch& gate)
+    {
+        links[target]->afterWrite = [&gate](const std::string&) { gate.wait(); };
     }
 
     int run(const flash::FlashOptions& options, flash::Interruption interruption = {[] {}, [] { return false; }})
@@ -102,14 +169,17 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     EXPECT_EQ(links[1]->adapter.blocksReceived(), 7);
     EXPECT_EQ(links[2]->adapter.blocksReceived(), 12);
 
+    // A failed target's line is followed by its record's.
     const auto said = lines(out.str());
-    ASSERT_EQ(said.size(), 5u) << out.str();
+    ASSERT_EQ(said.size(), 7u) << out.str();
     EXPECT_EQ(said[0].rfind("wlan1: ", 0), 0u) << said[0];
     EXPECT_EQ(said[0].find("exit status"), std::string::npos) << said[0];
     EXPECT_NE(said[1].find("(exit status 6)"), std::string::npos) << said[1];
-    EXPECT_NE(said[2].find("(exit status 6)"), std::string::npos) << said[2];
-    EXPECT_EQ(said[3].find("exit status"), std::string::npos) << said[3];
-    EXPECT_EQ(said[4], "2 of 4 targets succeeded; failed: wlan2, wlan3.");
+    EXPECT_EQ(said[2].rfind("wlan2: The record of this operation, for support: ", 0), 0u) << said[2];
+    EXPECT_NE(said[3].find("(exit status 6)"), std::string::npos) << said[3];
+    EXPECT_EQ(said[4].rfind("wlan3: The record of this operation, for support: ", 0), 0u) << said[4];
+    EXPECT_EQ(said[5].find("exit status"), std::string::npos) << said[5];
+    EXPECT_EQ(said[6], "2 of 4 targets succeeded; failed: wlan2, wlan3.");
 }
 
 TEST_F(Station, JsonGivesALinePerTargetAsItEndsAndASummary)
@@ -220,10 +290,16 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
     options.command = flash::Command::Update;
     options.imagePath = image();
     options.interfaces = {"wlan1", "wifi-bench-2"};
-    flash::runStation(options, targets, {out, messages, true, nullptr}, {[] {}, [] { return false; }});
+    // Neither may end before the table is first drawn, so that there is a redrawing.
+    Terminal terminal;
+    std::ostream screen(&terminal);
+    hold(0, terminal.tableDrawn);
+    hold(1, terminal.tableDrawn);
+    flash::runStation(options, targets, {out, screen, true, nullptr}, {[] {}, [] { return false; }});
 
     // Every drawing after the first goes back up the table's two lines and redraws both.
-    const std::string told = messages.str();
+    const std::string told = terminal.str();
+    expectRedrawsOverTableRowsOnly(told);
     const auto last = told.rfind("\x1b[2A");
     ASSERT_NE(last, std::string::npos) << told;
     const auto rows = lines(told.substr(last + 4));
@@ -233,6 +309,132 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
     EXPECT_NE(rows[0].find(" KiB/s"), std::string::npos) << rows[0];
     EXPECT_EQ(rows[1].substr(0, 58), "\r\x1b[2Kwifi-bench-2  transfer-failed          2% of MCU 1   ");
     EXPECT_NE(rows[1].find("block 2 of 122"), std::string::npos) << rows[1];
+}
+
+// With --json on a terminal each target's line appears as it ends, between two
+// drawings of the table: the next drawing starts below it instead of over it.
+TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
+{
+    addTarget("eth1");
+    addTarget("eth2");
+    flash::FlashOptions options;
+    options.command = flash::Command::Version;
+    options.json = true;
+    options.interfaces = {"eth1", "eth2"};
+    // The table is drawn, then eth1 ends with its line, and only then eth2 ends.
+    Terminal terminal;
+    std::ostream screen(&terminal);
+    hold(0, terminal.tableDrawn);
+    hold(1, terminal.jsonShown);
+    flash::runStation(options, targets, {screen, screen, true, nullptr}, {[] {}, [] { return false; }});
+
+    const std::string told = terminal.str();
+    expectRedrawsOverTableRowsOnly(told);
+    const auto shown = lines(told);
+    const auto firstLine = std::find_if(shown.begin(), shown.end(), [](const std::string& line) { return line.starts_with("{"); });
+    ASSERT_NE(firstLine, shown.end()) << told;
+    EXPECT_EQ(json::parse(*firstLine)["interface"], "eth1") << told;
+    // eth2's end is drawn after it.
+    EXPECT_TRUE(std::any_of(firstLine, shown.end(), [](const std::string& line) {
+        return line.starts_with("\r\x1b[2Keth2  version");
+    })) << told;
+}
+
+// Without --json the end tells for each failed target what a run against it alone
+// tells: the message, which file and why, and the record. Each target keeps a record
+// of its own, named with its interface and saying which one.
+TEST_F(Station, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
+{
+    addTarget("wlan1");
+    addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
+    flash::FlashOptions options;
+    options.command = flash::Command::Update;
+    options.imagePath = image(253);
+    options.interfaces = {"wlan1", "wlan2"};
+
+    EXPECT_EQ(run(options), flash::kNoAdapter);
+
+    // A run against wlan1 alone, for its words.
+    ScriptedLink alone;
+    std::ostringstream aloneOut, aloneMessages;
+    flash::FlashOptions single = options;
+    single.interfaces = {"wlan1"};
+    single.quiet = true;
+    flash::runCommand(single, alone, {aloneOut, aloneMessages, false, nullptr},
+                      {alone.pause(), {[] {}, [] { return false; }}});
+    const auto aloneSaid = lines(aloneMessages.str());
+    ASSERT_EQ(aloneSaid.size(), 2u) << aloneMessages.str();
+    EXPECT_NE(aloneSaid[1].find("IMAGE.ZNVF: it is for device type 253"), std::string::npos) << aloneSaid[1];
+
+    const auto said = lines(out.str());
+    ASSERT_EQ(said.size(), 6u) << out.str();
+    EXPECT_EQ(said[0], "wlan1: " + aloneSaid[0] + " (exit status 3)");
+    EXPECT_EQ(said[1], "wlan1: " + aloneSaid[1]);
+    EXPECT_NE(said[3].find("(exit status 4)"), std::string::npos) << said[3];
+    EXPECT_EQ(said[5], "0 of 2 targets succeeded; failed: wlan1, wlan2.");
+
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(records()))
+        kept.push_back(entry.path());
+    EXPECT_EQ(kept.size(), 2u);
+    for (const auto& [name, lineNumber] : {std::pair<std::string, std::size_t>{"wlan1", 2}, {"wlan2", 4}}) {
+        SCOPED_TRACE(name);
+        const auto record = std::find_if(kept.begin(), kept.end(), [&](const std::filesystem::path& path) {
+            return path.filename().string().ends_with("-update-" + name + ".txt");
+        });
+        ASSERT_NE(record, kept.end());
+        EXPECT_EQ(said[lineNumber], name + ": The record of this operation, for support: " + record->string());
+        std::ifstream in(*record);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(text.find("\ntarget: 192.168.4.1 via " + name + "\n"), std::string::npos) << text;
+    }
+}
+
+// A run that raises outside its command (here its record's warning, which standard
+// error refuses) ends that target alone, as a system error, before it sends anything.
+TEST_F(Station, ATargetWhoseRunRaisesEndsAloneAsASystemError)
+{
+    writeFile(folder.file("a-file"), {});
+    setenv("XDG_STATE_HOME", folder.file("a-file").c_str(), 1);  // no record folder can be made there
+    struct RefusingStandardError {
+        struct : std::streambuf {} refusing;  // takes no character
+        std::streambuf* saved = std::cerr.rdbuf(&refusing);
+        RefusingStandardError() { std::cerr.exceptions(std::ios::badbit); }
+        ~RefusingStandardError()
+        {
+            std::cerr.exceptions(std::ios::goodbit);
+            std::cerr.rdbuf(saved);
+            std::cerr.clear();
+        }
+    };
+    addTarget("wlan1");
+    addTarget("wlan2");
+    flash::FlashOptions options;
+    options.command = flash::Command::Version;
+    options.json = true;
+    options.interfaces = {"wlan1", "wlan2"};
+    int status = 0;
+    {
+        RefusingStandardError refusing;
+        status = run(options);
+    }
+
+    // The warning is said once, so the first target to start its record raises.
+    EXPECT_EQ(status, flash::kSystemError);
+    std::map<std::string, json> ended;
+    for (const std::string& line : lines(out.str())) {
+        const json object = json::parse(line);
+        ended[object.value("interface", "")] = object;
+    }
+    ASSERT_EQ(ended.size(), 3u) << out.str();
+    ASSERT_EQ(ended[""]["failed"].size(), 1u) << out.str();
+    const std::string raised = ended[""]["failed"][0];
+    const std::string other = raised == "wlan1" ? "wlan2" : "wlan1";
+    EXPECT_EQ(ended[raised]["outcome"], "system-error");
+    EXPECT_EQ(ended[raised]["exitStatus"], 1);
+    EXPECT_NE(ended[raised]["message"], "");
+    EXPECT_EQ(ended[other]["outcome"], "version");
+    EXPECT_TRUE(links[raised == "wlan1" ? 0 : 1]->written.empty());
 }
 
 TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
@@ -259,6 +461,76 @@ TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
     }
     EXPECT_EQ(linesOf["wlan1"], int(lines(aloneTrace.str()).size())) << trace.str();
     EXPECT_EQ(linesOf["wlan2"], int(lines(aloneTrace.str()).size())) << trace.str();
+}
+
+// A thread that cannot be started stops the station: the target under way stops as
+// Ctrl+C stops it, after the block on its way, and the others end without running.
+TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
+{
+    addTarget("wlan1");
+    addTarget("wlan2");
+    addTarget("wlan3");
+    flash::FlashOptions options;
+    options.command = flash::Command::Update;
+    options.imagePath = image();
+    options.interfaces = {"wlan1", "wlan2", "wlan3"};
+    // The first target starts; the second cannot, once the first is about to send its
+    // third block, which it sends only after the station has asked it to stop.
+    std::latch firstUnderWay(1);
+    std::stop_token firstStop;
+    int started = 0;
+    const flash::TargetThreadStart startThread = [&](std::function<void(std::stop_token)> work) {
+        if (++started > 1) {
+            firstUnderWay.wait();
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return std::jthread([&firstStop, work](std::stop_token stop) {
+            firstStop = stop;
+            work(stop);
+        });
+    };
+    int asks = 0;  // the first target's only
+    const flash::Interruption interruption{[] {}, [&] {
+                                               if (++asks == 4) {
+                                                   firstUnderWay.count_down();
+                                                   std::mutex mutex;
+                                                   std::condition_variable_any stopAsked;
+                                                   std::unique_lock lock(mutex);
+                                                   stopAsked.wait(lock, firstStop, [] { return false; });
+                                               }
+                                               return false;
+                                           }};
+
+    const auto results = flash::runTargets(options, targets, {out, messages, false, nullptr}, interruption, {}, startThread);
+
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].status, flash::kInterrupted) << results[0].json;
+    const auto sent = links[0]->sentCommands();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), zenvar::kAbortCommand);
+    EXPECT_EQ(sent[sent.size() - 2], kDataCommand);
+    EXPECT_EQ(links[0]->adapter.blocksReceived(), 3);
+    for (std::size_t target : {1, 2}) {
+        SCOPED_TRACE(targets[target].interfaceName);
+        EXPECT_EQ(results[target].status, flash::kSystemError);
+        EXPECT_EQ(results[target].json["interface"], targets[target].interfaceName);
+        EXPECT_EQ(results[target].json["message"].get<std::string>().rfind("Cannot start this target: ", 0), 0u)
+            << results[target].json;
+        EXPECT_TRUE(links[target]->events.empty());
+    }
+}
+
+// The program's own Ctrl+C, as every target hears it: each defers it from its own
+// thread. (Under ThreadSanitizer this also guards that they may.)
+TEST_F(Station, EveryTargetDefersTheProgramsCtrlC)
+{
+    addTarget("wlan1");
+    addTarget("wlan2");
+    flash::FlashOptions options;
+    options.command = flash::Command::Update;
+    options.imagePath = image();
+    options.interfaces = {"wlan1", "wlan2"};
+    EXPECT_EQ(run(options, flash::Interruption{}), flash::kSuccess) << out.str();
 }
 
 TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
@@ -301,6 +573,31 @@ TEST(StationOptions, InterfacesNameTargetsInTheirOrder)
         } catch (const flash::UsageError& error) {
             EXPECT_NE(std::string(error.what()).find(says), std::string::npos) << error.what();
         }
+    }
+}
+
+// Two --interface options that the system resolves to one interface would run two
+// transfers into one controller at once: refused, naming both.
+TEST(StationOptions, TheSameInterfaceTwiceIsRefusedHoweverItIsSpelt)
+{
+    const std::vector<net::NetworkInterface> system = {
+        {"lo", 1, {{0x7F000001, 8}}, true, true},
+        {"p1", 2, {{0xC0A80402, 24}}, true, false},
+        {"p2", 3, {{0xC0A80402, 24}}, true, false},
+    };
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"p1", "2"}, "--interface p1 and --interface 2 are the same interface, p1: each interface names one target"},
+        {{"3", "p2"}, "--interface 3 and --interface p2 are the same interface, p2: each interface names one target"},
+        {{"p1", "p2", "02"}, "--interface p1 and --interface 02 are the same interface, p1: each interface names one target"},
+        {{"p1", "p2"}, ""},
+        {{"2", "3"}, ""},
+        {{"p1"}, ""},
+    };
+    for (const auto& [interfaces, refusal] : cases) {
+        flash::FlashOptions options;
+        options.command = flash::Command::Update;
+        options.interfaces = interfaces;
+        EXPECT_EQ(flash::interfaceProblem(options, system).value_or(""), refusal) << ::testing::PrintToString(interfaces);
     }
 }
 
