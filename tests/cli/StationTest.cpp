@@ -4,23 +4,14 @@
 
 #include "ExitStatus.h"
 #include "FlashCommandLine.h"
-#include "Station.h"
 #include "StationCommand.h"
-#include "support/ScriptedLink.h"
-#include "support/TestSupport.h"
+#include "StationFixture.h"
 #include "update/Commands.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <latch>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -28,24 +19,6 @@
 #include <vector>
 
 namespace {
-
-using json = nlohmann::ordered_json;
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
-sim::SimOptions adapterWith(void (*change)(sim::SimOptions&))
-{
-    sim::SimOptions options;
-    change(options);
-    return options;
-}
 
 // A terminal in a test: what was drawn on it, and gates that open once a drawing of
 // the table, or a JSON line, has first reached it, for targets that must wait.
@@ -95,55 +68,6 @@ void expectRedrawsOverTableRowsOnly(const std::string& text)
     }
 }
 
-class Station : public ::testing::Test {
-public:
-    // The targets' records go to the test's own folder.
-    void SetUp() override { setenv("XDG_STATE_HOME", folder.file("state").c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
-    std::filesystem::path records() const { return folder.file("state") / "zenvar-loader"; }
-
-    // One scripted adapter per interface, each with its options.
-    void addTarget(const std::string& interfaceName, sim::SimOptions adapter = {})
-    {
-        links.push_back(std::make_unique<ScriptedLink>(adapter));
-        targets.push_back({interfaceName, *links.back(), links.back()->pause()});
-        adapters.push_back(adapter);
-    }
-
-    // What a run against that adapter alone sends.
-    std::vector<std::string> aloneSends(const flash::FlashOptions& options, const sim::SimOptions& adapter)
-    {
-        ScriptedLink alone(adapter);
-        std::ostringstream out, messages;
-        flash::runCommand(options, alone, {out, messages, false, nullptr}, {alone.pause(), {[] {}, [] { return false; }}});
-        return alone.events;
-    }
-
-    std::string image(std::uint8_t deviceType = 254)
-    {
-        const auto path = folder.file("IMAGE.ZNVF");
-        writeFile(path, makeImage(65535, deviceType));
-        return path.string();
-    }
-
-    // The target waits after its first datagram until gate opens.
-    void hold(std::size_t target, std::latch& gate)
-    {
-        links[target]->afterWrite = [&gate](const std::string&) { gate.wait(); };
-    }
-
-    int run(const flash::FlashOptions& options, flash::Interruption interruption = {[] {}, [] { return false; }})
-    {
-        return flash::runStation(options, targets, {out, messages, false, nullptr}, interruption);
-    }
-
-    TempDir folder;
-    std::vector<std::unique_ptr<ScriptedLink>> links;
-    std::vector<flash::Target> targets;
-    std::vector<sim::SimOptions> adapters;
-    std::ostringstream out, messages;
-};
-
 TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
 {
     addTarget("wlan1");
@@ -154,6 +78,7 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     options.command = flash::Command::Update;
     options.imagePath = image();
     options.interfaces = {"wlan1", "wlan2", "wlan3", "wlan4"};
+    options.record = false;  // the records' lines are StationRecordTest's
 
     EXPECT_EQ(run(options), flash::kTransferFailed);
 
@@ -169,17 +94,14 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     EXPECT_EQ(links[1]->adapter.blocksReceived(), 7);
     EXPECT_EQ(links[2]->adapter.blocksReceived(), 12);
 
-    // A failed target's line is followed by its record's.
     const auto said = lines(out.str());
-    ASSERT_EQ(said.size(), 7u) << out.str();
+    ASSERT_EQ(said.size(), 5u) << out.str();
     EXPECT_EQ(said[0].rfind("wlan1: ", 0), 0u) << said[0];
     EXPECT_EQ(said[0].find("exit status"), std::string::npos) << said[0];
     EXPECT_NE(said[1].find("(exit status 6)"), std::string::npos) << said[1];
-    EXPECT_EQ(said[2].rfind("wlan2: The record of this operation, for support: ", 0), 0u) << said[2];
-    EXPECT_NE(said[3].find("(exit status 6)"), std::string::npos) << said[3];
-    EXPECT_EQ(said[4].rfind("wlan3: The record of this operation, for support: ", 0), 0u) << said[4];
-    EXPECT_EQ(said[5].find("exit status"), std::string::npos) << said[5];
-    EXPECT_EQ(said[6], "2 of 4 targets succeeded; failed: wlan2, wlan3.");
+    EXPECT_NE(said[2].find("(exit status 6)"), std::string::npos) << said[2];
+    EXPECT_EQ(said[3].find("exit status"), std::string::npos) << said[3];
+    EXPECT_EQ(said[4], "2 of 4 targets succeeded; failed: wlan2, wlan3.");
 }
 
 TEST_F(Station, JsonGivesALinePerTargetAsItEndsAndASummary)
@@ -338,103 +260,6 @@ TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
     EXPECT_TRUE(std::any_of(firstLine, shown.end(), [](const std::string& line) {
         return line.starts_with("\r\x1b[2Keth2  version");
     })) << told;
-}
-
-// Without --json the end tells for each failed target what a run against it alone
-// tells: the message, which file and why, and the record. Each target keeps a record
-// of its own, named with its interface and saying which one.
-TEST_F(Station, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
-{
-    addTarget("wlan1");
-    addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image(253);
-    options.interfaces = {"wlan1", "wlan2"};
-
-    EXPECT_EQ(run(options), flash::kNoAdapter);
-
-    // A run against wlan1 alone, for its words.
-    ScriptedLink alone;
-    std::ostringstream aloneOut, aloneMessages;
-    flash::FlashOptions single = options;
-    single.interfaces = {"wlan1"};
-    single.quiet = true;
-    flash::runCommand(single, alone, {aloneOut, aloneMessages, false, nullptr},
-                      {alone.pause(), {[] {}, [] { return false; }}});
-    const auto aloneSaid = lines(aloneMessages.str());
-    ASSERT_EQ(aloneSaid.size(), 2u) << aloneMessages.str();
-    EXPECT_NE(aloneSaid[1].find("IMAGE.ZNVF: it is for device type 253"), std::string::npos) << aloneSaid[1];
-
-    const auto said = lines(out.str());
-    ASSERT_EQ(said.size(), 6u) << out.str();
-    EXPECT_EQ(said[0], "wlan1: " + aloneSaid[0] + " (exit status 3)");
-    EXPECT_EQ(said[1], "wlan1: " + aloneSaid[1]);
-    EXPECT_NE(said[3].find("(exit status 4)"), std::string::npos) << said[3];
-    EXPECT_EQ(said[5], "0 of 2 targets succeeded; failed: wlan1, wlan2.");
-
-    std::vector<std::filesystem::path> kept;
-    for (const auto& entry : std::filesystem::directory_iterator(records()))
-        kept.push_back(entry.path());
-    EXPECT_EQ(kept.size(), 2u);
-    for (const auto& [name, lineNumber] : {std::pair<std::string, std::size_t>{"wlan1", 2}, {"wlan2", 4}}) {
-        SCOPED_TRACE(name);
-        const auto record = std::find_if(kept.begin(), kept.end(), [&](const std::filesystem::path& path) {
-            return path.filename().string().ends_with("-update-" + name + ".txt");
-        });
-        ASSERT_NE(record, kept.end());
-        EXPECT_EQ(said[lineNumber], name + ": The record of this operation, for support: " + record->string());
-        std::ifstream in(*record);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        EXPECT_NE(text.find("\ntarget: 192.168.4.1 via " + name + "\n"), std::string::npos) << text;
-    }
-}
-
-// A run that raises outside its command (here its record's warning, which standard
-// error refuses) ends that target alone, as a system error, before it sends anything.
-TEST_F(Station, ATargetWhoseRunRaisesEndsAloneAsASystemError)
-{
-    writeFile(folder.file("a-file"), {});
-    setenv("XDG_STATE_HOME", folder.file("a-file").c_str(), 1);  // no record folder can be made there
-    struct RefusingStandardError {
-        struct : std::streambuf {} refusing;  // takes no character
-        std::streambuf* saved = std::cerr.rdbuf(&refusing);
-        RefusingStandardError() { std::cerr.exceptions(std::ios::badbit); }
-        ~RefusingStandardError()
-        {
-            std::cerr.exceptions(std::ios::goodbit);
-            std::cerr.rdbuf(saved);
-            std::cerr.clear();
-        }
-    };
-    addTarget("wlan1");
-    addTarget("wlan2");
-    flash::FlashOptions options;
-    options.command = flash::Command::Version;
-    options.json = true;
-    options.interfaces = {"wlan1", "wlan2"};
-    int status = 0;
-    {
-        RefusingStandardError refusing;
-        status = run(options);
-    }
-
-    // The warning is said once, so the first target to start its record raises.
-    EXPECT_EQ(status, flash::kSystemError);
-    std::map<std::string, json> ended;
-    for (const std::string& line : lines(out.str())) {
-        const json object = json::parse(line);
-        ended[object.value("interface", "")] = object;
-    }
-    ASSERT_EQ(ended.size(), 3u) << out.str();
-    ASSERT_EQ(ended[""]["failed"].size(), 1u) << out.str();
-    const std::string raised = ended[""]["failed"][0];
-    const std::string other = raised == "wlan1" ? "wlan2" : "wlan1";
-    EXPECT_EQ(ended[raised]["outcome"], "system-error");
-    EXPECT_EQ(ended[raised]["exitStatus"], 1);
-    EXPECT_NE(ended[raised]["message"], "");
-    EXPECT_EQ(ended[other]["outcome"], "version");
-    EXPECT_TRUE(links[raised == "wlan1" ? 0 : 1]->written.empty());
 }
 
 TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
