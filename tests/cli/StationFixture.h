@@ -60,6 +60,18 @@ public:
         return path.string();
     }
 
+    // Options for command at every target added, in their order; an update takes image().
+    flash::FlashOptions optionsFor(flash::Command command)
+    {
+        flash::FlashOptions options;
+        options.command = command;
+        for (const flash::Target& target : targets)
+            options.interfaces.push_back(target.interfaceName);
+        if (command == flash::Command::Update)
+            options.imagePath = image();
+        return options;
+    }
+
     // The target waits after its first datagram until gate opens.
     void hold(std::size_t target, std::latch& gate)
     {

@@ -31,10 +31,8 @@ TEST_F(StationRecords, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
+    flash::FlashOptions options = optionsFor(flash::Command::Update);
     options.imagePath = image(253);
-    options.interfaces = {"wlan1", "wlan2"};
 
     EXPECT_EQ(run(options), flash::kNoAdapter);
 
@@ -93,10 +91,8 @@ TEST_F(StationRecords, ATargetWhoseRunRaisesEndsAloneAsASystemError)
     };
     addTarget("wlan1");
     addTarget("wlan2");
-    flash::FlashOptions options;
-    options.command = flash::Command::Version;
+    flash::FlashOptions options = optionsFor(flash::Command::Version);
     options.json = true;
-    options.interfaces = {"wlan1", "wlan2"};
     int status = 0;
     {
         RefusingStandardError refusing;

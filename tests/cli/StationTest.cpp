@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,10 +209,7 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
 {
     addTarget("wlan1");
     addTarget("wifi-bench-2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wifi-bench-2"};
+    flash::FlashOptions options = optionsFor(flash::Command::Update);
     // Neither may end before the table is first drawn, so that there is a redrawing.
     Terminal terminal;
     std::ostream screen(&terminal);
@@ -239,10 +237,8 @@ TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
 {
     addTarget("eth1");
     addTarget("eth2");
-    flash::FlashOptions options;
-    options.command = flash::Command::Version;
+    flash::FlashOptions options = optionsFor(flash::Command::Version);
     options.json = true;
-    options.interfaces = {"eth1", "eth2"};
     // The table is drawn, then eth1 ends with its line, and only then eth2 ends.
     Terminal terminal;
     std::ostream screen(&terminal);
@@ -295,10 +291,7 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     addTarget("wlan1");
     addTarget("wlan2");
     addTarget("wlan3");
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wlan2", "wlan3"};
+    flash::FlashOptions options = optionsFor(flash::Command::Update);
     // The first target starts; the second cannot, once the first is about to send its
     // third block, which it sends only after the station has asked it to stop.
     std::latch firstUnderWay(1);
@@ -346,15 +339,21 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
 }
 
 // The program's own Ctrl+C, as every target hears it: each defers it from its own
-// thread. (Under ThreadSanitizer this also guards that they may.)
+// thread, and under ThreadSanitizer this guards that they may. Both wait for each
+// other after their first datagram, so that nothing the station shares orders their
+// deferrals.
 TEST_F(Station, EveryTargetDefersTheProgramsCtrlC)
 {
     addTarget("wlan1");
     addTarget("wlan2");
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wlan2"};
+    std::latch bothUnderWay(2);
+    for (auto& link : links) {
+        link->afterWrite = [&bothUnderWay, first = true](const std::string&) mutable {
+            if (std::exchange(first, false))
+                bothUnderWay.arrive_and_wait();
+        };
+    }
+    flash::FlashOptions options = optionsFor(flash::Command::Update);
     EXPECT_EQ(run(options, flash::Interruption{}), flash::kSuccess) << out.str();
 }
 
