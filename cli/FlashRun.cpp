@@ -5,6 +5,7 @@
 #include "JsonLine.h"
 #include "ObserverTee.h"
 #include "ProgressReport.h"
+#include "RunRecord.h"
 #include "net/SocketError.h"
 #include "record/PathText.h"
 #include "record/RecordingObserver.h"
@@ -161,7 +162,7 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
         streams.messages << ending.detail << std::endl;
     const std::string recordPath = keptRecord(streams.record);
     if (ending.status != kSuccess && !recordPath.empty())
-        streams.messages << "The record of this operation, for support: " << recordPath << std::endl;
+        streams.messages << recordNamedLine(recordPath) << std::endl;
     if (!options.json) {
         streams.out << result << std::flush;
         finishRecord(streams.record, ending, result);

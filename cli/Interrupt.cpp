@@ -2,20 +2,24 @@
 
 #include "ExitStatus.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 
 namespace flash {
 namespace {
 
-volatile std::sig_atomic_t deferred = 0;
-volatile std::sig_atomic_t requested = 0;
+// Set by every target's thread of a station and read by the signal handler, or the
+// other way round: atomics, which a handler may touch when they are lock-free.
+std::atomic<bool> deferred = false;
+std::atomic<bool> requested = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onInterrupt(int)
 {
     if (!deferred)
         std::_Exit(kInterrupted);
-    requested = 1;
+    requested = true;
     std::signal(SIGINT, onInterrupt);  // some systems reset the handler on delivery
 }
 
@@ -28,12 +32,12 @@ void installInterruptHandler()
 
 void deferInterrupts()
 {
-    deferred = 1;
+    deferred = true;
 }
 
 bool interruptRequested()
 {
-    return requested != 0;
+    return requested;
 }
 
 }  // namespace flash

@@ -2,7 +2,8 @@
 // with one interface per simulated adapter, every adapter 192.168.4.1 and every PC
 // interface 192.168.4.2. scan finds each adapter behind its interface; a parallel
 // update gives each adapter the exact exchange of an update alone, faults stay with
-// their target, and Ctrl+C stops every target after a confirmed block.
+// their target, Ctrl+C stops every target after a confirmed block, and one interface
+// cannot be named twice.
 
 #include "Desktop.h"
 #include "PrivateNetworkTest.h"
@@ -297,6 +298,24 @@ TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
         EXPECT_GE(blocks, 5);
         EXPECT_EQ(commands, detectionCommands(false) + abortedTransferCommands(blocks));
     }
+}
+
+// One interface named twice, once by its name and once by its index, would run two
+// interleaved transfers into one controller: refused before anything is sent.
+TEST_F(Station, TheSameInterfaceByNameAndByIndexIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}}, false));
+    std::string index = runOrThrow(network->inPc({"cat", "/sys/class/net/pc1/ifindex"}));
+    index.erase(index.find_last_not_of(" \n") + 1);
+
+    const RunResult refused =
+        run(flash({"--interface", "pc1", "--interface", index, "update", imagePath().string()}), 60s);
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find("--interface pc1 and --interface " + index + " are the same interface, pc1"),
+              std::string::npos)
+        << refused.output;
+    adapters[0]->stop();
+    EXPECT_TRUE(adapters[0]->commands().empty()) << adapters[0]->logText();
 }
 
 // The program itself, started with --interface as a user would, on a display of its
