@@ -2,6 +2,7 @@
 
 #include "ProductVersion.h"
 #include "net/NetworkInterface.h"
+#include "options/ParseArguments.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,29 +14,15 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kBadUsage = 2;
 
-constexpr char kHelpText[] =
-    "Usage: zenvar-loader [--interface NAME]\n"
-    "  or:  zenvar-loader --help | --version\n"
-    "Opens the window of the ZenvarWiFi Firmware Loader, which reads the firmware version\n"
-    "of the motor controller behind a Zenvar WiFi adapter and programs new firmware into\n"
-    "it, over UDP port 11880. zenvar-flash does the same from a terminal or a script.\n"
-    "\n"
-    "Options:\n"
-    "  --interface NAME  talk to the adapter through this network interface only\n"
-    "                    (wlan1, or \"Wi-Fi 2\" on Windows; or its index), for a computer\n"
-    "                    joined to more than one network; zenvar-flash scan lists them\n"
-    "  -h, --help        show this help and exit\n"
-    "  --version         show the program's version and exit\n";
-
 }  // namespace
 
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                                     std::ostream& err, std::string& interfaceName)
+                                     std::ostream& err, std::string& interfaceName, HelpLayout helpLayout)
 {
     if (arguments.empty())
         return std::nullopt;
     CLI::App app("zenvar-loader");
-    app.set_help_flag();  // kHelpText is the help
+    app.set_help_flag();  // helpText() is the help
     app.allow_extras();
     CLI::Option* help = app.add_flag("-h,--help")->disable_flag_override();
     CLI::Option* version = app.add_flag("--version")->disable_flag_override();
@@ -44,13 +31,15 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, 
 
     // One option, once, and nothing else; the first argument beyond that is named.
     std::optional<std::string> unexpected;
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them last first
     try {
-        app.parse(reversed);
+        zenvar::parseArguments(app, arguments);
         if (!app.remaining().empty())
             unexpected = app.remaining().front();
         else if (app.parse_order().size() > 1)
             unexpected = arguments[1];
+    } catch (const zenvar::EmptyOptionValue& error) {
+        err << "zenvar-loader: " << error.what() << "\nTry 'zenvar-loader --help'.\n";
+        return kBadUsage;
     } catch (const CLI::ParseError&) {
         // A flag given a value, as --version=2.
         const auto odd = std::find_if(arguments.begin(), arguments.end(), [](const std::string& argument) {
@@ -75,7 +64,7 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, 
         interfaceName = chosen;
         return std::nullopt;
     }
-    out << (help->count() > 0 ? kHelpText : productVersionLine("zenvar-loader"));
+    out << (help->count() > 0 ? helpText(helpLayout) : productVersionLine("zenvar-loader"));
     return kSuccess;
 }
 

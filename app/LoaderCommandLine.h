@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/LoaderHelp.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,7 +14,8 @@ namespace loader {
 // here, before the window system starts, so that they need no display; an interface
 // the computer does not have (or one without an IPv4 address) and anything else are
 // refused. Returns the exit status when the program ends without opening its window.
+// The help is laid out for where out is shown.
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                                     std::ostream& err, std::string& interfaceName);
+                                     std::ostream& err, std::string& interfaceName, HelpLayout helpLayout);
 
 }  // namespace loader

@@ -1,6 +1,7 @@
 #include "app/LoaderCommandLine.h"
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "options/ProgramArguments.h"
 #include "record/OperationRecorder.h"
 #include "record/RecordFolder.h"
 #include "toolkit/Application.h"
@@ -18,7 +19,8 @@ zenvar::TCOMPort AdapterPort;
 
 int main(int argc, char* argv[])
 {
-    if (auto status = loader::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr, AdapterPort.InterfaceName))
+    if (auto status = loader::answerCommandLine(zenvar::programArguments(argc, argv), std::cout, std::cerr,
+                                                AdapterPort.InterfaceName, loader::HelpLayout::Terminal))
         return *status;
     QApplication qtApplication(argc, argv);
     // Every operation leaves a record for support, through the link the window is given.

@@ -4,6 +4,7 @@
 #include "app/LoaderCommandLine.h"
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "options/ProgramArguments.h"
 #include "record/OperationRecorder.h"
 #include "record/RecordFolder.h"
 #include "toolkit/Application.h"
@@ -11,40 +12,22 @@
 #include "toolkit/win32/Win32Platform.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 // The program's one link to the adapter. It exists, closed and with its defaults,
 // before anything else, and lives until the process ends.
 zenvar::TCOMPort AdapterPort;
-
-namespace {
-
-// The arguments after the program's name, in UTF-8 whatever the code page.
-std::vector<std::string> programArguments()
-{
-    std::vector<std::string> arguments;
-    int count = 0;
-    if (LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i)
-            arguments.push_back(tk::win32::toUtf8(words[i]));
-        ::LocalFree(words);
-    }
-    return arguments;
-}
-
-}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     // A window program has no console: what the command line asks for, or what is
     // wrong with it, is told in a message box.
     std::ostringstream out, err;
-    if (auto status = loader::answerCommandLine(programArguments(), out, err, AdapterPort.InterfaceName)) {
+    if (auto status = loader::answerCommandLine(zenvar::programArguments(__argc, __argv), out, err,
+                                                AdapterPort.InterfaceName, loader::HelpLayout::Box)) {
         const std::string text = *status == 0 ? out.str() : err.str();
         ::MessageBoxW(nullptr, tk::win32::toWide(text).c_str(), L"zenvar-loader",
                       MB_OK | (*status == 0 ? MB_ICONINFORMATION : MB_ICONERROR));

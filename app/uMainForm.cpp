@@ -127,6 +127,9 @@ void TfUpdate::ePGMFileNameChange(tk::Control*)
 
 void TfUpdate::DisableControls()
 {
+    // The address box and Broadcast stay enabled, but keys pressed meanwhile must
+    // not land in them.
+    parkFocus();
     btPGMLoad.setEnabled(false);
     btVersion.setEnabled(false);
     btSelectPGMFile.setEnabled(false);
@@ -140,6 +143,7 @@ void TfUpdate::EnableControls()
     btVersion.setEnabled(true);
     btSelectPGMFile.setEnabled(true);
     ePGMFileName.setEnabled(true);
+    restoreFocus();
 }
 
 std::string TfUpdate::destination() const

@@ -4,6 +4,7 @@
 #include "ProductVersion.h"
 #include "link/AdapterLink.h"
 #include "options/OptionErrorText.h"
+#include "options/ParseArguments.h"
 
 #include <CLI/CLI.hpp>
 
@@ -105,10 +106,8 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         [](std::string& text) { return text.empty() ? "--log needs a file name" : ""; }, "FILE"));
     app.add_option("words", words);
 
-    // CLI11 takes arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
-        app.parse(reversed);
+        zenvar::parseArguments(app, arguments);
     } catch (const CLI::ParseError& error) {
         if (!help)
             reject(zenvar::optionErrorText(error));

@@ -5,6 +5,7 @@
 #include "JsonLine.h"
 #include "ObserverTee.h"
 #include "ProgressReport.h"
+#include "RunRecord.h"
 #include "net/NetworkInterface.h"
 #include "station/OperationRun.h"
 
@@ -64,6 +65,8 @@ nlohmann::ordered_json resultJson(const station::OperationResult& result, const 
     json["message"] = result.message;
     if (!result.detail.empty())
         json["detail"] = result.detail;
+    if (result.socketError)
+        json["errorCode"] = result.socketError->code();
     json["host"] = options.host;
     if (!options.interfaces.empty())
         json["interface"] = options.interfaces.front();
@@ -104,8 +107,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
         result.detail = causes;
     }
 
-    // detect tells everything in its report.
-    const bool reported = result.operation == station::Operation::Detect;
+    // detect's report tells a socket error itself.
+    const bool reported = result.operation == station::Operation::Detect && result.socketError && !options.json;
     // Standard output keeps the result alone, for scripts that read it.
     if (!reported && !options.quiet && !options.json && !result.hardwareAddress.empty())
         streams.messages << "The adapter's MAC address: " << result.hardwareAddress << std::endl;
@@ -114,7 +117,7 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     if (!result.succeeded() && !reported && !result.detail.empty())
         streams.messages << result.detail << std::endl;
     if (!result.succeeded() && !result.recordPath.empty())
-        streams.messages << "The record of this operation, for support: " << result.recordPath << std::endl;
+        streams.messages << recordNamedLine(result.recordPath) << std::endl;
     const std::string shown =
         options.json ? jsonLine(resultJson(result, options)) + "\n" : resultText(result, options);
     streams.out << shown << std::flush;

@@ -9,8 +9,9 @@
 namespace flash {
 namespace {
 
-// Written by the signal handler and read by every target's thread: lock-free
-// atomics are what both may touch.
+// Set by every target's thread of a station and read by the signal handler, or the
+// other way round: atomics, which a handler may touch when they are lock-free. A
+// line counts the presses.
 std::atomic<bool> deferred = false;
 std::atomic<int> presses = 0;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);

@@ -45,6 +45,11 @@ std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options
     return std::make_unique<record::OperationRecord>(record::defaultRecordFolder(), header, std::move(warning));
 }
 
+std::string recordNamedLine(const std::string& path)
+{
+    return "The record of this operation, for support: " + path;
+}
+
 record::RecordWarning warnOnce(std::ostream& messages)
 {
     struct Said {

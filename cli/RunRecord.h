@@ -15,6 +15,9 @@ namespace flash {
 std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options, const std::string& interface,
                                                      record::RecordWarning warning);
 
+// The line that names a failed run's record: "The record of this operation, for support: PATH".
+std::string recordNamedLine(const std::string& path);
+
 // A warning to messages that says, once for the whole run whichever thread hears it
 // first, that records cannot be kept.
 record::RecordWarning warnOnce(std::ostream& messages);

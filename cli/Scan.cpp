@@ -9,29 +9,62 @@
 namespace flash {
 namespace {
 
-std::string addressText(const net::NetworkInterface& networkInterface)
+using Json = nlohmann::ordered_json;
+
+std::string addressText(const ScanInterface& row)
 {
-    return networkInterface.addresses.empty() ? "-" : networkInterface.addresses.front().toString();
+    return row.address ? row.address->toString() : "-";
 }
 
 // Why nothing is sent through an interface.
-std::string notProbedText(const net::NetworkInterface& networkInterface, const FlashOptions& options)
+std::string notProbedText(const ScanInterface& row, const FlashOptions& options)
 {
-    if (!networkInterface.up)
+    const net::NetworkInterface& each = row.networkInterface;
+    if (!each.up)
         return "down; nothing sent";
-    if (networkInterface.addresses.empty())
+    if (each.addresses.empty())
         return "no IPv4 address; nothing sent";
+    if (options.broadcast && each.loopback)
+        return "loopback: no adapter hears a broadcast there; nothing sent";
     return "not on the subnet of " + options.host + "; nothing sent";
 }
 
-// What answered behind a probed interface, from its detection's JSON.
-std::string answerText(const nlohmann::ordered_json& found)
+// A socket error's two lines on one: "Socket Error # 111: Connection refused."
+std::string oneLine(std::string text)
+{
+    for (std::size_t at; (at = text.find('\n')) != std::string::npos;)
+        text.replace(at, 1, ": ");
+    return text;
+}
+
+// The socket error that ended a detection, in words a technician reads at a glance,
+// then the system's own.
+std::string errorText(const Json& found, const std::string& host)
+{
+    const std::string systemWords = oneLine(found.value("message", ""));
+    std::string words;
+    switch (socketErrorMeaning(found.value("errorCode", 0))) {
+    case SocketErrorMeaning::Refused: words = "refused: something answers at " + host + ", but not an adapter"; break;
+    case SocketErrorMeaning::Unreachable: words = "unreachable: no way to " + host + " through this interface"; break;
+    case SocketErrorMeaning::NotPermitted:
+        words = "not permitted: a firewall rule on this computer stops the datagrams";
+        break;
+    case SocketErrorMeaning::HostNotFound: words = "unknown host: " + host; break;
+    case SocketErrorMeaning::Unknown: return "error: " + systemWords;
+    }
+    return words + " (" + systemWords + ")";
+}
+
+// What answered behind a probed interface, from its detection's JSON; a member a
+// result lacks (one whose run was cut short) reads as not there.
+std::string answerText(const Json& found, const std::string& host)
 {
     if (found.value("outcome", "") == "system-error")
-        return "error: " + found.value("message", "");
-    if (found["state"].is_null())
+        return errorText(found, host);
+    const Json state = found.value("state", Json());
+    if (state.is_null())
         return "nothing answered";
-    std::string text = found["state"] == "bootloader" ? "boot loader ready" : "firmware " + found.value("version", "");
+    std::string text = state == "bootloader" ? "boot loader ready" : "firmware " + found.value("version", "");
     if (found.value("simpleBusMode", false))
         text += ", simple bus mode";
     return text;
@@ -42,20 +75,25 @@ std::string answerText(const nlohmann::ordered_json& found)
 std::vector<ScanInterface> scanPlan(const std::vector<net::NetworkInterface>& interfaces, const FlashOptions& options,
                                     std::optional<std::uint32_t> hostAddress)
 {
-    std::vector<ScanInterface> plan;
-    auto add = [&](const net::NetworkInterface& each) {
-        const bool reaches = options.broadcast ? !each.addresses.empty()
-                                               : hostAddress && each.subnetHolds(*hostAddress);
-        plan.push_back({each, each.up && !each.loopback && reaches});
+    auto row = [&](const net::NetworkInterface& each) {
+        const std::optional<net::InterfaceAddress> onSubnet =
+            hostAddress ? each.addressFor(*hostAddress) : std::nullopt;
+        ScanInterface row{each, onSubnet};
+        if (!row.address && !each.addresses.empty())
+            row.address = each.addresses.front();
+        const bool reaches = options.broadcast ? !each.addresses.empty() && !each.loopback : onSubnet.has_value();
+        row.probed = each.up && reaches;
+        return row;
     };
+    std::vector<ScanInterface> plan;
     if (!options.interfaces.empty()) {
         for (const std::string& name : options.interfaces)
-            add(net::findInterface(interfaces, name));
+            plan.push_back(row(net::findInterface(interfaces, name)));
         return plan;
     }
     for (const net::NetworkInterface& each : interfaces) {
-        if (!each.loopback)
-            add(each);
+        if (!each.loopback || (hostAddress && each.subnetHolds(*hostAddress)))
+            plan.push_back(row(each));
     }
     return plan;
 }
@@ -65,8 +103,12 @@ int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
 {
     FlashOptions detect = options;
     detect.command = Command::Detect;
-    const std::vector<TargetResult> results = runTargets(detect, targets, streams, interruption);
+    return reportScan(options, plan, runTargets(detect, targets, streams, interruption), streams);
+}
 
+int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
+               const std::vector<TargetResult>& results, const Streams& streams)
+{
     std::vector<std::string> probedNames;
     int answered = 0;
     std::vector<int> statuses;
@@ -74,14 +116,14 @@ int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
     std::size_t nameWidth = 0, addressWidth = 0;
     for (const ScanInterface& row : plan) {
         nameWidth = std::max(nameWidth, row.networkInterface.name.size());
-        addressWidth = std::max(addressWidth, addressText(row.networkInterface).size());
+        addressWidth = std::max(addressWidth, addressText(row).size());
     }
     for (std::size_t next = 0; const ScanInterface& row : plan) {
         const net::NetworkInterface& each = row.networkInterface;
-        nlohmann::ordered_json json;
+        Json json;
         json["operation"] = "scan";
         json["interface"] = each.name;
-        json["address"] = each.addresses.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(addressText(each));
+        json["address"] = row.address ? Json(addressText(row)) : Json();
         json["probed"] = row.probed;
         std::string what;
         if (row.probed) {
@@ -89,14 +131,19 @@ int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
             probedNames.push_back(each.name);
             statuses.push_back(result.status);
             answered += result.status == kSuccess ? 1 : 0;
-            what = answerText(result.json);
-            json["state"] = result.json["state"];
-            json["version"] = result.json.value("version", nlohmann::ordered_json(nullptr));
-            json["simpleBusMode"] = result.json.value("simpleBusMode", nlohmann::ordered_json(nullptr));
+            what = answerText(result.json, options.host);
+            json["state"] = result.json.value("state", Json());
+            json["version"] = result.json.value("version", Json());
+            json["simpleBusMode"] = result.json.value("simpleBusMode", Json());
             json["exitStatus"] = result.status;
             json["message"] = what;
+            // A socket error's meaning, and its number, as the detection gave them.
+            for (const char* member : {"detail", "errorCode"}) {
+                if (result.json.contains(member))
+                    json[member] = result.json[member];
+            }
         } else {
-            what = notProbedText(each, options);
+            what = notProbedText(row, options);
             json["state"] = nullptr;
             json["version"] = nullptr;
             json["simpleBusMode"] = nullptr;
@@ -106,7 +153,7 @@ int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
         if (options.json) {
             streams.out << jsonLine(json) << "\n";
         } else {
-            std::string name = each.name, address = addressText(each);
+            std::string name = each.name, address = addressText(row);
             name.resize(nameWidth, ' ');
             address.resize(addressWidth, ' ');
             rows += name + "  " + address + "  " + what + "\n";
@@ -115,7 +162,7 @@ int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
 
     const int status = answered > 0 ? kSuccess : probedNames.empty() ? kNoAdapter : stationExitStatus(statuses);
     if (options.json) {
-        nlohmann::ordered_json summary;
+        Json summary;
         summary["operation"] = "scan";
         summary["summary"] = true;
         summary["exitStatus"] = status;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace flash {
@@ -21,6 +22,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// How a target ends that raised an error of its own, or could not run at all.
+TargetResult systemErrorResult(const std::string& interfaceName, const std::string& message)
+{
+    return {kSystemError,
+            {{"operation", ""}, {"outcome", "system-error"}, {"exitStatus", int(kSystemError)},
+             {"message", message}, {"interface", interfaceName}}};
+}
 
 // One target's run, exactly the single run but quiet, its result taken as JSON.
 // Each target keeps a record of its own.
@@ -33,19 +42,17 @@ TargetResult runTarget(const FlashOptions& options, const Target& target, std::o
     one.json = true;
     one.quiet = true;
     std::ostringstream out, messages;  // the message is in the JSON too
-    TargetResult result;
     try {
         const auto kept = startRecord(one, target.interfaceName, warning);
+        TargetResult result;
         result.status = runCommand(one, target.link, {out, messages, false, trace, kept.get()},
                                    {target.pause, interruption, &watcher});
         result.json = nlohmann::ordered_json::parse(out.str());
+        return result;
     } catch (const std::exception& error) {
-        // Whatever escapes a run ends that target alone.
-        result.status = kSystemError;
-        result.json = {{"operation", ""}, {"outcome", "system-error"}, {"exitStatus", int(kSystemError)},
-                       {"message", error.what()}, {"interface", target.interfaceName}};
+        // Whatever escapes a run (its record, memory) ends that target alone.
+        return systemErrorResult(target.interfaceName, error.what());
     }
-    return result;
 }
 
 // What streams.messages shows while the targets run.
@@ -90,7 +97,8 @@ private:
 
 std::vector<TargetResult> runTargets(const FlashOptions& options, const std::vector<Target>& targets,
                                      const Streams& streams, const Interruption& interruption,
-                                     const std::function<void(const TargetResult&)>& ended)
+                                     const std::function<void(const TargetResult&)>& ended,
+                                     const TargetThreadStart& startThread)
 {
     std::vector<std::string> names;
     for (const Target& target : targets)
@@ -111,17 +119,37 @@ std::vector<TargetResult> runTargets(const FlashOptions& options, const std::vec
     std::mutex mutex;
     std::condition_variable endedSignal;
     std::deque<std::size_t> endedTargets;
-    std::vector<std::thread> threads;
+    auto finish = [&](std::size_t target, TargetResult result) {
+        board.end(target, result.json.value("outcome", ""));
+        std::lock_guard lock(mutex);
+        results[target] = std::move(result);
+        endedTargets.push_back(target);
+        endedSignal.notify_one();
+    };
+
+    // Declared after all that the threads use: however this call is left, each
+    // thread is first asked to stop, as Ctrl+C would, and then joined.
+    std::vector<std::jthread> threads;
+    threads.reserve(targets.size());
     for (std::size_t target = 0; target < targets.size(); ++target) {
-        threads.emplace_back([&, target] {
-            TargetResult result =
-                runTarget(options, targets[target], traces[target].get(), interruption, board.watcher(target), warning);
-            board.end(target, result.json.value("outcome", ""));
-            std::lock_guard lock(mutex);
-            results[target] = std::move(result);
-            endedTargets.push_back(target);
-            endedSignal.notify_one();
-        });
+        try {
+            threads.push_back(startThread([&, target](std::stop_token stop) {
+                const Interruption stoppable{interruption.defer, [&interruption, stop] {
+                                                 return stop.stop_requested() || interruption.requested();
+                                             }};
+                finish(target, runTarget(options, targets[target], traces[target].get(), stoppable,
+                                         board.watcher(target), warning));
+            }));
+        } catch (const std::system_error& error) {
+            // A station that cannot run whole stops: the targets under way end as
+            // after Ctrl+C, and the rest without having sent anything.
+            for (std::jthread& thread : threads)
+                thread.request_stop();
+            for (std::size_t left = target; left < targets.size(); ++left)
+                finish(left, systemErrorResult(targets[left].interfaceName,
+                                               std::string("Cannot start this target: ") + error.what()));
+            break;
+        }
     }
 
     StationDisplay display(streams, options.quiet);
@@ -142,9 +170,12 @@ std::vector<TargetResult> runTargets(const FlashOptions& options, const std::vec
             }
         }
     }
-    for (std::thread& thread : threads)
-        thread.join();
     return results;
+}
+
+std::jthread startTargetThread(std::function<void(std::stop_token)> work)
+{
+    return std::jthread(std::move(work));
 }
 
 int stationExitStatus(const std::vector<int>& statuses)
@@ -190,10 +221,19 @@ int runStation(const FlashOptions& options, const std::vector<Target>& targets, 
     std::string text;
     for (std::size_t target = 0; target < targets.size(); ++target) {
         const TargetResult& result = results[target];
-        text += targets[target].interfaceName + ": " + result.json.value("message", "");
-        if (result.status != kSuccess)
-            text += " (exit status " + std::to_string(result.status) + ")";
-        text += "\n";
+        const std::string prefix = targets[target].interfaceName + ": ";
+        text += prefix + result.json.value("message", "");
+        if (result.status == kSuccess) {
+            text += "\n";
+            continue;
+        }
+        text += " (exit status " + std::to_string(result.status) + ")\n";
+        // Then, as a run against it alone tells them: which file and why, and the record.
+        std::istringstream detail(result.json.value("detail", ""));
+        for (std::string line; std::getline(detail, line);)
+            text += prefix + line + "\n";
+        if (const auto kept = result.json.find("record"); kept != result.json.end() && kept->is_string())
+            text += prefix + recordNamedLine(kept->get<std::string>()) + "\n";
     }
     if (failed.empty()) {
         text += "All " + std::to_string(targets.size()) + " targets succeeded.\n";

@@ -10,6 +10,15 @@
 #include <deque>
 
 namespace flash {
+namespace {
+
+// One device however it is named: its index says so, or its name when the system gave it none.
+bool sameInterface(const net::NetworkInterface& a, const net::NetworkInterface& b)
+{
+    return a.index != 0 ? a.index == b.index : a.name == b.name;
+}
+
+}  // namespace
 
 bool runsSeveralTargets(const FlashOptions& options)
 {
@@ -17,18 +26,32 @@ bool runsSeveralTargets(const FlashOptions& options)
            (options.interfaces.size() > 1 && (options.command == Command::Version || options.command == Command::Update));
 }
 
+std::optional<std::string> interfaceProblem(const FlashOptions& options,
+                                            const std::vector<net::NetworkInterface>& interfaces)
+{
+    std::vector<net::NetworkInterface> found;
+    try {
+        for (const std::string& name : options.interfaces)
+            found.push_back(net::findInterface(interfaces, name));
+    } catch (const net::InterfaceError& error) {
+        return std::string(error.what());
+    }
+    // Two targets in one controller would interleave two transfers into it.
+    for (std::size_t second = 1; second < found.size(); ++second) {
+        for (std::size_t first = 0; first < second; ++first) {
+            if (sameInterface(found[first], found[second]))
+                return "--interface " + options.interfaces[first] + " and --interface " + options.interfaces[second] +
+                       " are the same interface, " + found[first].name + ": each interface names one target";
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> interfaceProblem(const FlashOptions& options)
 {
     if (options.interfaces.empty())
         return std::nullopt;
-    try {
-        const auto interfaces = net::listInterfaces();
-        for (const std::string& name : options.interfaces)
-            net::findInterface(interfaces, name);
-    } catch (const net::InterfaceError& error) {
-        return std::string(error.what());
-    }
-    return std::nullopt;
+    return interfaceProblem(options, net::listInterfaces());
 }
 
 int runSeveralTargets(const FlashOptions& options, const Streams& streams)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "FlashRun.h"
+#include "net/NetworkInterface.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace flash {
 
@@ -12,7 +14,11 @@ namespace flash {
 bool runsSeveralTargets(const FlashOptions& options);
 
 // The usage error for an --interface that the system does not have, or that has no
-// IPv4 address: names it and lists the interfaces there are. Nothing when all are fine.
+// IPv4 address: names it and lists the interfaces there are; or for two that are the
+// same interface however spelt (its name, its index): names both. Nothing when all
+// are fine. The first among interfaces, the second among the system's now.
+std::optional<std::string> interfaceProblem(const FlashOptions& options,
+                                            const std::vector<net::NetworkInterface>& interfaces);
 std::optional<std::string> interfaceProblem(const FlashOptions& options);
 
 // scan, or version or update at the interfaces of options, over real links that each

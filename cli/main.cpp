@@ -9,6 +9,8 @@
 #include "StationCommand.h"
 #include "Terminal.h"
 #include "link/ComPort.h"
+#include "options/ProgramArguments.h"
+#include "options/Utf8Console.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,10 +21,11 @@
 
 int main(int argc, char** argv)
 {
+    const zenvar::Utf8Console console;  // paths in messages are UTF-8
     flash::installInterruptHandler();
     flash::FlashOptions options;
     try {
-        options = flash::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        options = flash::parseCommandLine(zenvar::programArguments(argc, argv));
     } catch (const flash::UsageError& error) {
         std::cerr << "zenvar-flash: " << error.what() << "\nTry 'zenvar-flash --help'.\n";
         return flash::kBadUsage;
@@ -49,7 +52,7 @@ int main(int argc, char** argv)
     if (options.tracePath == "-") {
         trace = &std::cerr;
     } else if (!options.tracePath.empty()) {
-        traceFile.open(options.tracePath, std::ios::trunc);
+        traceFile.open(zenvar::argumentPath(options.tracePath), std::ios::trunc);
         if (!traceFile) {
             std::cerr << "zenvar-flash: cannot write the trace to '" << options.tracePath << "': " << std::strerror(errno)
                       << "\n";

@@ -60,8 +60,16 @@ std::string InterfaceAddress::toString() const
 
 bool NetworkInterface::subnetHolds(std::uint32_t host) const
 {
-    return std::any_of(addresses.begin(), addresses.end(),
-                       [host](const InterfaceAddress& each) { return each.subnetHolds(host); });
+    return addressFor(host).has_value();
+}
+
+std::optional<InterfaceAddress> NetworkInterface::addressFor(std::uint32_t host) const
+{
+    const auto found = std::find_if(addresses.begin(), addresses.end(),
+                                    [host](const InterfaceAddress& each) { return each.subnetHolds(host); });
+    if (found == addresses.end())
+        return std::nullopt;
+    return *found;
 }
 
 std::string NetworkInterface::toString() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,8 +20,8 @@ struct InterfaceAddress {
     std::string toString() const;
 };
 
-// A network interface as the system shows it: on Linux its name ("wlan1"), on
-// Windows its friendly name ("Wi-Fi 2").
+// A network interface as the system shows it, with all its IPv4 addresses: on
+// Linux its name ("wlan1"), on Windows its friendly name ("Wi-Fi 2").
 struct NetworkInterface {
     std::string name;
     unsigned index = 0;                       // the system's interface index
@@ -30,6 +31,8 @@ struct NetworkInterface {
 
     // True when one of its addresses has host in its subnet.
     bool subnetHolds(std::uint32_t host) const;
+    // The first of its addresses that has host in its subnet, if one has.
+    std::optional<InterfaceAddress> addressFor(std::uint32_t host) const;
     // "wlan1 192.168.4.2/24 up", "eth0 (no IPv4 address) down", "lo 127.0.0.1/8 up loopback"
     std::string toString() const;
 };

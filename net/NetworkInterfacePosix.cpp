@@ -1,5 +1,9 @@
 // The interface listing on Linux: getifaddrs gives one entry per interface and
-// address family; the AF_PACKET entry names every interface, IPv4 or not.
+// address family; the AF_PACKET entry names every interface, IPv4 or not. An IPv4
+// entry carries its address's label instead of the interface's name: "eth0" itself,
+// or for an extra address with a label of its own (ip address add ... label eth0:1)
+// that label, the interface's name, a colon and a suffix. Interface names never hold a
+// colon, so the name is the label's part before it.
 
 #include "net/NetworkInterface.h"
 
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <string>
 
 namespace net {
 
@@ -26,13 +31,16 @@ std::vector<NetworkInterface> listInterfaces()
 
     std::vector<NetworkInterface> interfaces;
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        const std::string label = entry->ifa_name;
+        const std::string name = label.substr(0, label.find(':'));
         auto known = std::find_if(interfaces.begin(), interfaces.end(),
-                                  [entry](const NetworkInterface& each) { return each.name == entry->ifa_name; });
+                                  [&name](const NetworkInterface& each) { return each.name == name; });
         if (known == interfaces.end()) {
             NetworkInterface added;
-            added.name = entry->ifa_name;
-            added.index = ::if_nametoindex(entry->ifa_name);
-            // Administratively up and with a working link.
+            added.name = name;
+            added.index = ::if_nametoindex(name.c_str());
+            // Administratively up and with a working link (a carrier): a cable in,
+            // a WiFi network joined, a veth whose peer is up.
             added.up = (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING);
             added.loopback = entry->ifa_flags & IFF_LOOPBACK;
             known = interfaces.insert(interfaces.end(), std::move(added));

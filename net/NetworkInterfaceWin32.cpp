@@ -4,6 +4,7 @@
 #include "net/NetworkInterface.h"
 
 #include "net/SocketError.h"
+#include "net/WideTextWin32.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -12,20 +13,6 @@
 #include <vector>
 
 namespace net {
-namespace {
-
-std::string utf8(const wchar_t* wide)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return "";
-    std::string text(std::size_t(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-    text.pop_back();  // the terminating NUL
-    return text;
-}
-
-}  // namespace
 
 std::vector<NetworkInterface> listInterfaces()
 {
@@ -48,7 +35,7 @@ std::vector<NetworkInterface> listInterfaces()
     for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
          adapter = adapter->Next) {
         NetworkInterface added;
-        added.name = utf8(adapter->FriendlyName);
+        added.name = sys::utf8(adapter->FriendlyName);
         added.index = adapter->IfIndex;
         added.up = adapter->OperStatus == IfOperStatusUp;
         added.loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;

@@ -11,6 +11,12 @@ const int kConnectionRefused = NET_ERROR(ECONNREFUSED);
 const int kNetworkDown = NET_ERROR(ENETDOWN);
 const int kNetworkUnreachable = NET_ERROR(ENETUNREACH);
 const int kHostUnreachable = NET_ERROR(EHOSTUNREACH);
+const int kAccessDenied = NET_ERROR(EACCES);
+#ifdef _WIN32
+const int kNotPermitted = WSAEACCES;
+#else
+const int kNotPermitted = EPERM;
+#endif
 
 SocketError::SocketError(int code, const std::string& message)
     : std::runtime_error(message), code_(code) {}
@@ -43,7 +49,7 @@ std::string describeSocketError(int code)
     case NET_ERROR(EINVAL): return "Invalid argument.";
     case NET_ERROR(EAFNOSUPPORT): return "Address family not supported by protocol family.";
     case NET_ERROR(EMFILE): return "Too many open files.";
-    default: return "";
+    default: return sys::errorText(code);
     }
 }
 

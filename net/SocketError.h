@@ -32,9 +32,13 @@ extern const int kConnectionRefused;  // "Connection refused."
 extern const int kNetworkDown;        // "Network is down."
 extern const int kNetworkUnreachable; // "Network is unreachable."
 extern const int kHostUnreachable;    // "No route to host."
+// A firewall rule of this computer dropped the datagram on its way out: EPERM on
+// Linux ("Operation not permitted."), WSAEACCES on Windows.
+extern const int kNotPermitted;
+extern const int kAccessDenied;       // "Permission denied."
 
-// The description of a system error number, or an empty text when it has none;
-// the same words on every system.
+// The description of a system error number: the same words on every system for
+// the failures the loader knows, the system's own words for any other number.
 std::string describeSocketError(int code);
 
 }  // namespace net

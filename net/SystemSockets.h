@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Winsock's error numbers carry errno's names with WSA in front.
 #ifdef _WIN32
@@ -55,6 +56,9 @@ inline Handle native(std::intptr_t handle)
 void start();
 // The number of the last failure of a socket call on this thread.
 int lastError();
+// The system's own words for an error number, ended with a full stop
+// ("Operation not permitted."); never empty.
+std::string errorText(int code);
 // A new IPv4 datagram socket that child processes do not inherit; raises SocketError.
 Handle openDatagramSocket();
 // One wait of at most milliseconds for the socket to become readable (or to hold an

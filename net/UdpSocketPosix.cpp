@@ -21,6 +21,13 @@ int lastError()
     return errno;
 }
 
+std::string errorText(int code)
+{
+    char buffer[256];
+    // The GNU strerror_r: safe on every thread, and it names a number it does not know.
+    return std::string(::strerror_r(code, buffer, sizeof buffer)) + ".";
+}
+
 Handle openDatagramSocket()
 {
     const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -53,7 +60,7 @@ std::uint32_t tieToInterface(Handle socket, const NetworkInterface& networkInter
                                               "with the CAP_NET_RAW capability (or root).");
         if (code == ENODEV)
             throw SocketError(code, failure + "there is no such interface (any more).");
-        throw SocketError(code, failure + std::strerror(code));
+        throw SocketError(code, failure + errorText(code));
     }
     return 0;  // any local address: the device alone decides the way
 }

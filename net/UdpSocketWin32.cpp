@@ -5,6 +5,7 @@
 
 #include "net/NetworkInterface.h"
 #include "net/SocketError.h"
+#include "net/WideTextWin32.h"
 
 #include <string>
 
@@ -27,6 +28,20 @@ void start()
 int lastError()
 {
     return WSAGetLastError();
+}
+
+std::string errorText(int code)
+{
+    wchar_t* wide = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, DWORD(code), 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+    std::string text = length > 0 ? utf8(wide) : "Unknown error " + std::to_string(code);
+    LocalFree(wide);
+    // Windows ends its words with a line end, and mostly with a full stop before it.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text + ".";
 }
 
 Handle openDatagramSocket()

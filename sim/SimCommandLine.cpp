@@ -3,6 +3,7 @@
 #include "net/DatagramText.h"
 #include "net/SocketError.h"
 #include "options/OptionErrorText.h"
+#include "options/ParseArguments.h"
 
 #include <CLI/CLI.hpp>
 
@@ -102,9 +103,8 @@ SimCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     fileName("--image-out", result.imageOutPath);
     fileName("--sample-image", result.sampleImagePath);
 
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 takes them last first
     try {
-        app.parse(reversed);
+        zenvar::parseArguments(app, arguments);
     } catch (const CLI::ExtrasError&) {
         reject("unknown argument '" + app.remaining().front() + "'");
     } catch (const CLI::ParseError& error) {

@@ -1,6 +1,8 @@
 // zenvar-sim: the simulated adapter as a process of its own, for end-to-end runs.
 
 #include "ProductVersion.h"
+#include "options/ProgramArguments.h"
+#include "options/Utf8Console.h"
 #include "net/SocketError.h"
 #include "sim/SimAdapter.h"
 #include "sim/SampleImage.h"
@@ -18,7 +20,7 @@ namespace {
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& image)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(zenvar::argumentPath(path), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     file.close();
     return bool(file);
@@ -28,9 +30,10 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& image)
 
 int main(int argc, char** argv)
 {
+    const zenvar::Utf8Console console;  // paths in messages are UTF-8
     sim::SimCommandLine commandLine;
     try {
-        commandLine = sim::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        commandLine = sim::parseCommandLine(zenvar::programArguments(argc, argv));
     } catch (const std::invalid_argument& error) {
         std::cerr << "zenvar-sim: " << error.what() << "\nTry 'zenvar-sim --help'.\n";
         return 2;
@@ -53,7 +56,7 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     std::ofstream log;
     if (!commandLine.logPath.empty()) {
-        log.open(commandLine.logPath, std::ios::app);
+        log.open(zenvar::argumentPath(commandLine.logPath), std::ios::app);
         if (!log) {
             std::cerr << "zenvar-sim: cannot open log file '" << commandLine.logPath << "'\n";
             return 1;

@@ -9,4 +9,33 @@ Form::Form(Application& application, std::string caption, int clientWidth, int c
       clientHeight_(clientHeight),
       font_(std::move(font)) {}
 
+void Form::parkFocus()
+{
+    if (focusParked_ || !focus_.moveTo)
+        return;
+    focusParked_ = true;
+    focusBeforeParking_ = focus_.focused();
+    focus_.moveTo(nullptr);
+}
+
+void Form::restoreFocus()
+{
+    if (!focusParked_)
+        return;
+    focusParked_ = false;
+    if (focus_.focused() != nullptr)
+        return;
+    Control* target = focusBeforeParking_;
+    if (target == nullptr || !target->enabled()) {
+        target = nullptr;
+        for (Control* control : controls_) {
+            if (control->enabled() && control->tabOrder() >= 0 &&
+                (target == nullptr || control->tabOrder() < target->tabOrder()))
+                target = control;
+        }
+    }
+    if (target != nullptr)
+        focus_.moveTo(target);
+}
+
 }  // namespace tk

@@ -23,10 +23,12 @@ void StatusLine::setProgressText(const std::string& text)
     if (!replaceText(text))
         return;
     // A text held back now is painted with the next change: the next progress after
-    // the interval, the outcome or a change of colour.
+    // the interval, the outcome or a change of colour. Only a painted text is
+    // announced: a screen reader reads the line as it is painted.
     const TimePoint now = application_.now();
-    if (!lastRepaint_ || now - *lastRepaint_ >= kRepaintInterval)
-        repaint(now);
+    if (lastRepaint_ && now - *lastRepaint_ < kRepaintInterval)
+        return;
+    repaint(now);
     if (!lastAnnouncement_ || now - *lastAnnouncement_ >= kAnnounceInterval)
         announce(text, now);
 }

@@ -12,9 +12,10 @@ namespace tk {
 // The label where a program tells how its work goes. Assistive technology reads it
 // as a status line and is told of its changes. Progress comes faster than anyone
 // reads or a screen needs: a progress text is repainted at most every
-// kRepaintInterval and announced at most every kAnnounceInterval, while every other
-// text is repainted and announced at once. Reading the text always gives the text
-// last set; a repaint always shows the newest text and colour.
+// kRepaintInterval and announced at most every kAnnounceInterval, and only when it
+// is repainted, while every other text is repainted and announced at once. Reading
+// the text always gives the text last set; a repaint always shows the newest text
+// and colour.
 class StatusLine : public Label {
 public:
     static constexpr std::chrono::milliseconds kRepaintInterval{30};

@@ -2,9 +2,11 @@
 
 #include "ProductVersion.h"
 #include "app/LoaderCommandLine.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,11 +20,11 @@ struct Answer {
     std::string interfaceName;
 };
 
-Answer answer(const std::vector<std::string>& arguments)
+Answer answer(const std::vector<std::string>& arguments, loader::HelpLayout layout = loader::HelpLayout::Terminal)
 {
     std::ostringstream out, err;
     std::string interfaceName;
-    const auto status = loader::answerCommandLine(arguments, out, err, interfaceName);
+    const auto status = loader::answerCommandLine(arguments, out, err, interfaceName, layout);
     return {status, out.str(), err.str(), interfaceName};
 }
 
@@ -51,6 +53,12 @@ TEST(LoaderCommandLine, AnInterfaceOpensTheWindowThatTalksThroughIt)
     EXPECT_NE(unknown.err.find("Unknown interface \"zenvar-none\"."), std::string::npos) << unknown.err;
     EXPECT_NE(unknown.err.find("lo 127.0.0.1/8 up loopback"), std::string::npos) << unknown.err;
 
+    // Nothing after '=' is no name, even when a word follows.
+    const Answer empty = answer({"--interface=", "lo"});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.interfaceName, "");
+    EXPECT_NE(empty.err.find("zenvar-loader: --interface needs a value after '='\n"), std::string::npos) << empty.err;
+
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--interface"}, std::vector<std::string>{"--interface", "lo", "--interface", "lo"},
           std::vector<std::string>{"--interface", "lo", "FIRMWARE.ZNVF"}}) {
@@ -69,6 +77,61 @@ TEST(LoaderCommandLine, HelpIsAnsweredWithoutTheWindow)
         EXPECT_NE(help.out.find("--version"), std::string::npos);
         EXPECT_EQ(help.err, "");
     }
+}
+
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+TEST(LoaderCommandLine, HelpIsLaidOutForATerminalOrForAMessageBox)
+{
+    const std::string terminal = answer({"--help"}, loader::HelpLayout::Terminal).out;
+    const std::string box = answer({"--help"}, loader::HelpLayout::Box).out;
+    // The same words either way, apart from the label of the second usage line.
+    std::vector<std::string> terminalWords = wordsOf(terminal), boxWords = wordsOf(box);
+    EXPECT_EQ(std::erase(terminalWords, "or:"), 1u);
+    EXPECT_EQ(std::erase(boxWords, "or:"), 1u);
+    EXPECT_EQ(terminalWords, boxWords);
+
+    // The terminal's 80 columns: each description in a column of its own.
+    const std::vector<std::string> terminalLines = textLines(terminal);
+    for (const std::string& line : terminalLines)
+        EXPECT_LE(line.size(), 80u) << line;
+    const auto options = std::find(terminalLines.begin(), terminalLines.end(), "Options:");
+    ASSERT_NE(options, terminalLines.end()) << terminal;
+    const std::size_t column = options[1].find("talk to");
+    ASSERT_NE(column, std::string::npos) << options[1];
+    for (auto line = options + 1; line != terminalLines.end(); ++line)
+        EXPECT_TRUE(line->size() > column && (*line)[column - 1] == ' ' && (*line)[column] != ' ') << *line;
+
+    // The box's proportional font lines up no columns of spaces, and the box wraps
+    // long lines itself, without indent: no line begins with a space or a tab; each
+    // paragraph is one line, and so is each description, below its option.
+    const std::vector<std::string> boxLines = textLines(box);
+    for (const std::string& line : boxLines)
+        EXPECT_TRUE(line.empty() || (line[0] != ' ' && line[0] != '\t')) << line;
+    ASSERT_GE(boxLines.size(), 5u) << box;
+    EXPECT_EQ(boxLines[2], "");
+    EXPECT_TRUE(boxLines[3].starts_with("Opens the window") && boxLines[3].ends_with("or a script.")) << box;
+    const std::vector<std::string> boxOptions(boxLines.begin() + 5, boxLines.end());
+    ASSERT_EQ(boxLines[5 - 1], "") << box;
+    ASSERT_EQ(boxOptions.size(), 9u) << box;  // "Options:", then three options of two lines, a blank between
+    EXPECT_EQ(boxOptions[0], "Options:");
+    for (std::size_t option = 1; option < boxOptions.size(); option += 3) {
+        EXPECT_TRUE(boxOptions[option].starts_with("-")) << boxOptions[option];
+        EXPECT_FALSE(boxOptions[option + 1].starts_with("-")) << boxOptions[option + 1];
+        if (option + 2 < boxOptions.size()) {
+            EXPECT_EQ(boxOptions[option + 2], "");
+        }
+    }
+    EXPECT_EQ(boxOptions[2], "talk to the adapter through this network interface only (wlan1, or \"Wi-Fi 2\" on "
+                             "Windows; or its index), for a computer joined to more than one network; zenvar-flash "
+                             "scan lists them");
 }
 
 TEST(LoaderCommandLine, VersionIsTheProductVersion)
@@ -90,6 +153,9 @@ TEST(LoaderCommandLine, AnythingElseIsBadUsage)
         {{"--help", "extra"}, "'extra'"},
         {{"--version", "--help"}, "'--help'"},
         {{"--version=2"}, "'--version=2'"},
+        // Only --options are options, on Windows too.
+        {{"/help"}, "'/help'"},
+        {{"/interface", "lo"}, "'/interface'"},
     };
     for (const auto& c : cases) {
         const Answer refused = answer(c.arguments);

@@ -169,6 +169,36 @@ TEST_F(MainForm, EnableControlsLeavesUpdateDisabledWithoutAPath)
     EXPECT_FALSE(form.btPGMLoad.enabled());
 }
 
+// While the inputs are disabled the focus is on the window itself, where keys reach
+// no box; afterwards it goes back, unless the user has put it on a control meanwhile.
+TEST_F(MainForm, TheFocusWaitsOnTheWindowWhileTheInputsAreDisabled)
+{
+    struct Case {
+        const char* name;
+        tk::Control* before;
+        tk::Control* movedByTheUser;  // during the operation
+        tk::Control* after;
+    };
+    auto& platform = window.platform;
+    platform.showWindow(form);
+    const Case cases[] = {
+        {"a button", &form.btVersion, nullptr, &form.btVersion},
+        {"the address box", &form.eIPAddress, nullptr, &form.eIPAddress},
+        {"nowhere: the first enabled tab stop", nullptr, nullptr, &form.ePGMFileName},
+        {"moved by the user", &form.btVersion, &form.cbBroadcast, &form.cbBroadcast},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.focused = c.before;
+        form.DisableControls();
+        EXPECT_EQ(platform.focused, nullptr);
+        if (c.movedByTheUser != nullptr)
+            platform.focused = c.movedByTheUser;
+        form.EnableControls();
+        EXPECT_EQ(platform.focused, c.after);
+    }
+}
+
 TEST_F(MainForm, ErrorEscapingAHandlerIsShownAndTheProgramCarriesOn)
 {
     form.btVersion.OnClick = [] { throw std::runtime_error("Something broke."); };

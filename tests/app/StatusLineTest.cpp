@@ -80,9 +80,16 @@ TEST_F(StatusLinePace, EveryOtherTextAndEveryColourIsPaintedAtOnce)
     EXPECT_EQ(platform.paints.back().color, tk::clLime);
 }
 
-TEST_F(StatusLinePace, ProgressIsAnnouncedAtMostOnceASecondAndOutcomesAtOnce)
+TEST_F(StatusLinePace, ProgressIsAnnouncedAtMostOnceASecondWhenPaintedAndOutcomesAtOnce)
 {
+    // What a screen reader reads of the line when told: the text last painted.
+    Texts paintedWhenAnnounced;
+    form.line.setAnnouncer([&](const std::string& text) {
+        platform.announcements.push_back(text);
+        paintedWhenAnnounced.push_back(platform.paints.empty() ? "" : platform.paints.back().text);
+    });
     form.line.setText("Trying to connect");
+    platform.clock += 10ms;
     for (int percent = 1; percent <= 100; ++percent) {
         platform.clock += 25ms;  // 2.5 s for the whole transfer
         form.line.setProgressText(std::to_string(percent) + "%");
@@ -92,9 +99,12 @@ TEST_F(StatusLinePace, ProgressIsAnnouncedAtMostOnceASecondAndOutcomesAtOnce)
     form.line.setText("");
     form.line.setText("Update Complete. Turn off power.");  // a second run says it again
 
-    EXPECT_EQ(platform.announcements,
-              (Texts{"Trying to connect", "40%", "80%", "Update Complete. Turn off power.",
-                     "Update Complete. Turn off power."}));
+    // Every other progress is painted (25 ms apart, 30 ms between repaints); 40% is
+    // the first a second after the start, but held back, so 41% is said.
+    const Texts said{"Trying to connect", "41%", "81%", "Update Complete. Turn off power.",
+                     "Update Complete. Turn off power."};
+    EXPECT_EQ(platform.announcements, said);
+    EXPECT_EQ(paintedWhenAnnounced, said);
 }
 
 // The window's own update, each block taking 12 ms of the test's clock: the line is

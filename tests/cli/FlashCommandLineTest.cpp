@@ -45,6 +45,11 @@ TEST(FlashCommandLine, AcceptsEachCommandWithItsOptions)
         {{"detect", "--host", "10.0.0.7", "--json"}, Command::Detect, "10.0.0.7", "", "", true, false},
         {{"--json", "update", "--", "-FW.ZNVF"}, Command::Update, "192.168.4.1", "-FW.ZNVF", "", true, false},
         {{"-qh", "version"}, Command::Help, "192.168.4.1", "", "", false, true},
+        // A path that begins with a slash or a backslash is a path on every system.
+        {{"--host", "127.0.0.1", "update", "/tmp/fw/image.ZNVF"}, Command::Update, "127.0.0.1", "/tmp/fw/image.ZNVF",
+         "", false, false},
+        {{"--trace", "/tmp/run.trace", "update", "\\fw\\image.ZNVF"}, Command::Update, "192.168.4.1",
+         "\\fw\\image.ZNVF", "/tmp/run.trace", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -80,6 +85,13 @@ TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
         {{"version", "--colour"}, "unknown option '--colour'"},
         {{"-qz", "version"}, "unknown option '-z'"},
         {{"--host="}, "--host needs a value"},
+        // Nothing after '=' is no value, even when a word follows.
+        {{"--trace=", "version"}, "--trace needs a value after '='"},
+        {{"version", "--host=", "10.0.0.7"}, "--host needs a value after '='"},
+        {{"--interface=", "lo", "version"}, "--interface needs a value after '='"},
+        {{"--json=", "version"}, "--json takes no value"},
+        {{"/version"}, "unknown command '/version'"},
+        {{"version", "/json"}, "version takes no argument, but got '/json'"},
         {{"--json=maybe", "version"}, "--json"},
         {{"--host=192.168.4.300", "version"}, "--host: '192.168.4.300' is neither"},
         {{"--host", "", "version"}, "neither an IPv4 address nor a host name"},

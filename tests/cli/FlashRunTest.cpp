@@ -137,6 +137,7 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
         {"detect, nothing answers", Command::Detect, nullptr,
          adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", "",
          std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"},
+        // The report on standard output tells the error and its meaning; the JSON does too.
         {"detect, socket error", Command::Detect, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
          "system-error", refused, std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"
                              "The system reported: " + refusedOnOneLine + "\n", refusedCause},
@@ -168,8 +169,8 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
                 detail.replace(at, 8, missing.openFailure());
             }
             EXPECT_EQ(result.status, c.status);
-            // detect says it all in its report on standard output.
-            const bool failed = c.status != 0 && !c.message.empty() && c.command != Command::Detect;
+            // Standard error tells the failure, but for detect's report, which says it itself.
+            const bool failed = c.status != 0 && !c.message.empty() && (c.command != Command::Detect || asJson);
             EXPECT_EQ(result.messages, failed ? c.message + "\n" + (detail.empty() ? "" : detail + "\n") : "");
             if (asJson) {
                 EXPECT_EQ(result.result["operation"], operations[int(c.command)]);
@@ -178,6 +179,8 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
                 EXPECT_EQ(result.result["message"], c.message);
                 EXPECT_EQ(result.result["host"], "127.0.0.1");
                 EXPECT_EQ(result.result.value("detail", ""), detail);
+                // A socket error's number, for a script to tell one from another.
+                EXPECT_EQ(result.result.value("errorCode", 0), c.outcome == std::string("system-error") ? net::kConnectionRefused : 0);
                 EXPECT_TRUE(result.result["record"].is_null());
             } else {
                 if (c.printed.empty()) {

@@ -2,6 +2,7 @@
 // (a log, a pipe) and where it is.
 
 #include "ProgressReport.h"
+#include "support/TestSupport.h"
 #include "update/Messages.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // Reports every block of a transfer of `blocks` blocks.
 void transfer(flash::ProgressReport& report, int blocks)
@@ -40,7 +32,7 @@ TEST(ProgressReport, ElsewhereThanATerminalWritesALineForEveryTenth)
     std::ostringstream out;
     flash::ProgressReport report(out, false, false);
     transfer(report, 122);
-    const auto lines = linesOf(out.str());
+    const auto lines = textLines(out.str());
     ASSERT_EQ(lines.size(), 11u) << out.str();
     EXPECT_EQ(lines[0], zenvar::kTryingToConnect);
     EXPECT_EQ(lines[1], "10% of MCU 1 (block 13 of 122)");
@@ -52,7 +44,7 @@ TEST(ProgressReport, OnATerminalRedrawsOneLine)
     std::ostringstream out;
     flash::ProgressReport report(out, true, false);
     transfer(report, 4);
-    const auto lines = linesOf(out.str());
+    const auto lines = textLines(out.str());
     ASSERT_EQ(lines.size(), 2u) << out.str();
     // Four drawings of the same line, each from its start, then one line end.
     ASSERT_EQ(lines[1].front(), '\r');

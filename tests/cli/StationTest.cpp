@@ -4,78 +4,70 @@
 
 #include "ExitStatus.h"
 #include "FlashCommandLine.h"
-#include "Station.h"
-#include "support/ScriptedLink.h"
-#include "support/TestSupport.h"
+#include "StationCommand.h"
+#include "StationFixture.h"
 #include "update/Commands.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
+#include <condition_variable>
 #include <latch>
 #include <map>
-#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
-sim::SimOptions adapterWith(void (*change)(sim::SimOptions&))
-{
-    sim::SimOptions options;
-    change(options);
-    return options;
-}
-
-class Station : public ::testing::Test {
+// A terminal in a test: what was drawn on it, and gates that open once a drawing of
+// the table, or a JSON line, has first reached it, for targets that must wait.
+class Terminal : public std::stringbuf {
 public:
-    // One scripted adapter per interface, each with its options.
-    void addTarget(const std::string& interfaceName, sim::SimOptions adapter = {})
+    std::latch tableDrawn{1};
+    std::latch jsonShown{1};
+
+protected:
+    // Every drawing and every line ends with a flush.
+    int sync() override
     {
-        links.push_back(std::make_unique<ScriptedLink>(adapter));
-        targets.push_back({interfaceName, *links.back(), links.back()->pause()});
-        adapters.push_back(adapter);
+        const std::string text = str();
+        if (!drawnBefore_ && text.find("\x1b[2K") != std::string::npos) {
+            drawnBefore_ = true;
+            tableDrawn.count_down();
+        }
+        if (!shownBefore_ && text.find("{\"") != std::string::npos) {
+            shownBefore_ = true;
+            jsonShown.count_down();
+        }
+        return 0;
     }
 
-    // What a run against that adapter alone sends.
-    std::vector<std::string> aloneSends(const flash::FlashOptions& options, const sim::SimOptions& adapter)
-    {
-        ScriptedLink alone(adapter);
-        std::ostringstream out, messages;
-        flash::runCommand(options, alone, {out, messages, false, nullptr}, {alone.pause(), {[] {}, [] { return false; }}});
-        return alone.events;
-    }
-
-    std::string image()
-    {
-        const auto path = folder.file("IMAGE.ZNVF");
-        writeFile(path, makeImage(65535));
-        return path.string();
-    }
-
-    int run(const flash::FlashOptions& options, flash::Interruption interruption = {[] {}, [] { return false; }})
-    {
-        return flash::runStation(options, targets, {out, messages, false, nullptr}, interruption);
-    }
-
-    TempDir folder;
-    std::vector<std::unique_ptr<ScriptedLink>> links;
-    std::vector<flash::Target> targets;
-    std::vector<sim::SimOptions> adapters;
-    std::ostringstream out, messages;
+private:
+    bool drawnBefore_ = false;
+    bool shownBefore_ = false;
 };
+
+// Every "back up N lines" on a terminal goes back over the table's rows only, never
+// over a line written between two drawings.
+void expectRedrawsOverTableRowsOnly(const std::string& text)
+{
+    for (std::size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 1)) {
+        const std::size_t end = text.find_first_not_of("0123456789", at + 2);
+        if (end == std::string::npos || text[end] != 'A')
+            continue;
+        const std::vector<std::string> before = textLines(text.substr(0, at));
+        const std::size_t up = std::stoul(text.substr(at + 2, end - at - 2));
+        ASSERT_GE(before.size(), up) << text;
+        for (std::size_t row = before.size() - up; row < before.size(); ++row) {
+            // A row, which the drawing before may have begun by going up itself.
+            const std::string& line = before[row];
+            const std::size_t start = line.starts_with("\x1b[") ? line.find('A') + 1 : 0;
+            EXPECT_EQ(line.compare(start, 5, "\r\x1b[2K"), 0) << "redrawn over: " << line;
+        }
+    }
+}
 
 TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
 {
@@ -87,6 +79,7 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     options.command = flash::Command::Update;
     options.imagePath = image();
     options.interfaces = {"wlan1", "wlan2", "wlan3", "wlan4"};
+    options.record = false;  // the records' lines are StationRecordTest's
 
     EXPECT_EQ(run(options), flash::kTransferFailed);
 
@@ -102,7 +95,7 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     EXPECT_EQ(links[1]->adapter.blocksReceived(), 7);
     EXPECT_EQ(links[2]->adapter.blocksReceived(), 12);
 
-    const auto said = lines(out.str());
+    const auto said = textLines(out.str());
     ASSERT_EQ(said.size(), 5u) << out.str();
     EXPECT_EQ(said[0].rfind("wlan1: ", 0), 0u) << said[0];
     EXPECT_EQ(said[0].find("exit status"), std::string::npos) << said[0];
@@ -123,7 +116,7 @@ TEST_F(Station, JsonGivesALinePerTargetAsItEndsAndASummary)
 
     EXPECT_EQ(run(options), flash::kNoAdapter);
 
-    const auto said = lines(out.str());
+    const auto said = textLines(out.str());
     ASSERT_EQ(said.size(), 3u) << out.str();
     // In the order they ended, which time decides.
     json first = json::parse(said[0]), second = json::parse(said[1]);
@@ -186,7 +179,7 @@ TEST_F(Station, PlainLinesElsewhereNothingWhenQuiet)
     options.imagePath = image();
     options.interfaces = {"wlan1", "wlan2"};
     run(options);
-    const auto told = lines(messages.str());
+    const auto told = textLines(messages.str());
     auto saidOf = [&](const std::string& prefix) {
         std::vector<std::string> result;
         for (const auto& line : told)
@@ -216,23 +209,53 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
 {
     addTarget("wlan1");
     addTarget("wifi-bench-2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wifi-bench-2"};
-    flash::runStation(options, targets, {out, messages, true, nullptr}, {[] {}, [] { return false; }});
+    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    // Neither may end before the table is first drawn, so that there is a redrawing.
+    Terminal terminal;
+    std::ostream screen(&terminal);
+    hold(0, terminal.tableDrawn);
+    hold(1, terminal.tableDrawn);
+    flash::runStation(options, targets, {out, screen, true, nullptr}, {[] {}, [] { return false; }});
 
     // Every drawing after the first goes back up the table's two lines and redraws both.
-    const std::string told = messages.str();
+    const std::string told = terminal.str();
+    expectRedrawsOverTableRowsOnly(told);
     const auto last = told.rfind("\x1b[2A");
     ASSERT_NE(last, std::string::npos) << told;
-    const auto rows = lines(told.substr(last + 4));
+    const auto rows = textLines(told.substr(last + 4));
     ASSERT_EQ(rows.size(), 2u) << told;
     EXPECT_EQ(rows[0].substr(0, 58), "\r\x1b[2Kwlan1         completed              100% of MCU 1   ");
     EXPECT_NE(rows[0].find("block 122 of 122   "), std::string::npos) << rows[0];
     EXPECT_NE(rows[0].find(" KiB/s"), std::string::npos) << rows[0];
     EXPECT_EQ(rows[1].substr(0, 58), "\r\x1b[2Kwifi-bench-2  transfer-failed          2% of MCU 1   ");
     EXPECT_NE(rows[1].find("block 2 of 122"), std::string::npos) << rows[1];
+}
+
+// With --json on a terminal each target's line appears as it ends, between two
+// drawings of the table: the next drawing starts below it instead of over it.
+TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
+{
+    addTarget("eth1");
+    addTarget("eth2");
+    flash::FlashOptions options = optionsFor(flash::Command::Version);
+    options.json = true;
+    // The table is drawn, then eth1 ends with its line, and only then eth2 ends.
+    Terminal terminal;
+    std::ostream screen(&terminal);
+    hold(0, terminal.tableDrawn);
+    hold(1, terminal.jsonShown);
+    flash::runStation(options, targets, {screen, screen, true, nullptr}, {[] {}, [] { return false; }});
+
+    const std::string told = terminal.str();
+    expectRedrawsOverTableRowsOnly(told);
+    const auto shown = textLines(told);
+    const auto firstLine = std::find_if(shown.begin(), shown.end(), [](const std::string& line) { return line.starts_with("{"); });
+    ASSERT_NE(firstLine, shown.end()) << told;
+    EXPECT_EQ(json::parse(*firstLine)["interface"], "eth1") << told;
+    // eth2's end is drawn after it.
+    EXPECT_TRUE(std::any_of(firstLine, shown.end(), [](const std::string& line) {
+        return line.starts_with("\r\x1b[2Keth2  version");
+    })) << told;
 }
 
 TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
@@ -252,13 +275,86 @@ TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
     flash::runCommand(options, alone, {out, messages, false, &aloneTrace}, {alone.pause(), {[] {}, [] { return false; }}});
 
     std::map<std::string, int> linesOf;
-    for (const std::string& line : lines(trace.str())) {
+    for (const std::string& line : textLines(trace.str())) {
         const std::string target = line.substr(0, line.find(' '));
         EXPECT_TRUE(target == "wlan1" || target == "wlan2") << line;
         ++linesOf[target];
     }
-    EXPECT_EQ(linesOf["wlan1"], int(lines(aloneTrace.str()).size())) << trace.str();
-    EXPECT_EQ(linesOf["wlan2"], int(lines(aloneTrace.str()).size())) << trace.str();
+    EXPECT_EQ(linesOf["wlan1"], int(textLines(aloneTrace.str()).size())) << trace.str();
+    EXPECT_EQ(linesOf["wlan2"], int(textLines(aloneTrace.str()).size())) << trace.str();
+}
+
+// A thread that cannot be started stops the station: the target under way stops as
+// Ctrl+C stops it, after the block on its way, and the others end without running.
+TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
+{
+    addTarget("wlan1");
+    addTarget("wlan2");
+    addTarget("wlan3");
+    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    // The first target starts; the second cannot, once the first is about to send its
+    // third block, which it sends only after the station has asked it to stop.
+    std::latch firstUnderWay(1);
+    std::stop_token firstStop;
+    int started = 0;
+    const flash::TargetThreadStart startThread = [&](std::function<void(std::stop_token)> work) {
+        if (++started > 1) {
+            firstUnderWay.wait();
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return std::jthread([&firstStop, work](std::stop_token stop) {
+            firstStop = stop;
+            work(stop);
+        });
+    };
+    int asks = 0;  // the first target's only
+    const flash::Interruption interruption{[] {}, [&] {
+                                               if (++asks == 4) {
+                                                   firstUnderWay.count_down();
+                                                   std::mutex mutex;
+                                                   std::condition_variable_any stopAsked;
+                                                   std::unique_lock lock(mutex);
+                                                   stopAsked.wait(lock, firstStop, [] { return false; });
+                                               }
+                                               return false;
+                                           }};
+
+    const auto results = flash::runTargets(options, targets, {out, messages, false, nullptr}, interruption, {}, startThread);
+
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].status, flash::kInterrupted) << results[0].json;
+    const auto sent = links[0]->sentCommands();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), zenvar::kAbortCommand);
+    EXPECT_EQ(sent[sent.size() - 2], kDataCommand);
+    EXPECT_EQ(links[0]->adapter.blocksReceived(), 3);
+    for (std::size_t target : {1, 2}) {
+        SCOPED_TRACE(targets[target].interfaceName);
+        EXPECT_EQ(results[target].status, flash::kSystemError);
+        EXPECT_EQ(results[target].json["interface"], targets[target].interfaceName);
+        EXPECT_EQ(results[target].json["message"].get<std::string>().rfind("Cannot start this target: ", 0), 0u)
+            << results[target].json;
+        EXPECT_TRUE(links[target]->events.empty());
+    }
+}
+
+// The program's own Ctrl+C, as every target hears it: each defers it from its own
+// thread, and under ThreadSanitizer this guards that they may. Both wait for each
+// other after their first datagram, so that nothing the station shares orders their
+// deferrals.
+TEST_F(Station, EveryTargetDefersTheProgramsCtrlC)
+{
+    addTarget("wlan1");
+    addTarget("wlan2");
+    std::latch bothUnderWay(2);
+    for (auto& link : links) {
+        link->afterWrite = [&bothUnderWay, first = true](const std::string&) mutable {
+            if (std::exchange(first, false))
+                bothUnderWay.arrive_and_wait();
+        };
+    }
+    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    EXPECT_EQ(run(options, flash::Interruption{}), flash::kSuccess) << out.str();
 }
 
 TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
@@ -301,6 +397,31 @@ TEST(StationOptions, InterfacesNameTargetsInTheirOrder)
         } catch (const flash::UsageError& error) {
             EXPECT_NE(std::string(error.what()).find(says), std::string::npos) << error.what();
         }
+    }
+}
+
+// Two --interface options that the system resolves to one interface would run two
+// transfers into one controller at once: refused, naming both.
+TEST(StationOptions, TheSameInterfaceTwiceIsRefusedHoweverItIsSpelt)
+{
+    const std::vector<net::NetworkInterface> system = {
+        {"lo", 1, {{0x7F000001, 8}}, true, true},
+        {"p1", 2, {{0xC0A80402, 24}}, true, false},
+        {"p2", 3, {{0xC0A80402, 24}}, true, false},
+    };
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"p1", "2"}, "--interface p1 and --interface 2 are the same interface, p1: each interface names one target"},
+        {{"3", "p2"}, "--interface 3 and --interface p2 are the same interface, p2: each interface names one target"},
+        {{"p1", "p2", "02"}, "--interface p1 and --interface 02 are the same interface, p1: each interface names one target"},
+        {{"p1", "p2"}, ""},
+        {{"2", "3"}, ""},
+        {{"p1"}, ""},
+    };
+    for (const auto& [interfaces, refusal] : cases) {
+        flash::FlashOptions options;
+        options.command = flash::Command::Update;
+        options.interfaces = interfaces;
+        EXPECT_EQ(flash::interfaceProblem(options, system).value_or(""), refusal) << ::testing::PrintToString(interfaces);
     }
 }
 

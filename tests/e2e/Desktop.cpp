@@ -40,14 +40,21 @@ Rgb Screen::at(int x, int y) const
 
 Desktop::Desktop(const PrivateNetwork& network, const std::filesystem::path& folder,
                  const std::vector<std::string>& program, const std::vector<std::string>& environment)
-    : network_(network), folder_(folder)
+    : Desktop([&network](const std::vector<std::string>& argv) { return network.inPcSide(argv); }, folder, program,
+              environment)
+{
+}
+
+Desktop::Desktop(InPc inPc, const std::filesystem::path& folder, const std::vector<std::string>& program,
+                 const std::vector<std::string>& environment)
+    : inPc_(std::move(inPc)), folder_(folder)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
     // -displayfd: the server picks a free display and writes its number when it
     // accepts connections. -nolisten unix leaves only the namespace's abstract socket.
-    xserver_.emplace(network.inPcSide({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+    xserver_.emplace(inPc_({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
                                        "640x400x24", "-nolisten", "tcp", "-nolisten", "unix"}),
                      ChildOptions{folder / "xvfb.out", {}, pipeFds[1]});
     ::close(pipeFds[1]);
@@ -59,7 +66,7 @@ Desktop::Desktop(const PrivateNetwork& network, const std::filesystem::path& fol
     }
     ::close(pipeFds[0]);
 
-    program_.emplace(network.inPcSide(program),
+    program_.emplace(inPc_(program),
                      ChildOptions{folder / "loader.out", std::vector<std::string>{"DISPLAY=" + display_} + environment,
                                   -1});
     window_ = xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + kTitle + "$"}, 60s);
@@ -77,7 +84,7 @@ Desktop::~Desktop()
 std::string Desktop::xdotool(const std::vector<std::string>& args, std::chrono::milliseconds deadline) const
 {
     const RunResult result =
-        run(network_.inPcSide(std::vector<std::string>{"xdotool"} + args), deadline, {"DISPLAY=" + display_});
+        run(inPc_(std::vector<std::string>{"xdotool"} + args), deadline, {"DISPLAY=" + display_});
     if (result.exitCode != 0) {
         throw std::runtime_error("xdotool " + args.front() + (result.timedOut ? " timed out" : " failed") + ": " +
                                  result.output + "\nprogram: " + programOutput());
@@ -103,7 +110,7 @@ void Desktop::keys(const std::string& combinations) const
 std::optional<std::string> Desktop::waitForWindow(const std::string& title, std::chrono::milliseconds deadline) const
 {
     const RunResult found =
-        run(network_.inPcSide({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}),
+        run(inPc_({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}),
             deadline, {"DISPLAY=" + display_});
     if (found.exitCode != 0)
         return std::nullopt;
@@ -112,7 +119,7 @@ std::optional<std::string> Desktop::waitForWindow(const std::string& title, std:
 
 bool Desktop::windowShown(const std::string& title) const
 {
-    return run(network_.inPcSide({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}), 10s,
+    return run(inPc_({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}), 10s,
                {"DISPLAY=" + display_})
                .exitCode == 0;
 }
@@ -147,7 +154,7 @@ std::filesystem::path Desktop::keepScreenshot(const std::string& suffix) const
 void Desktop::shootWindow(const std::filesystem::path& file) const
 {
     const RunResult shot =
-        run(network_.inPcSide({"import", "-window", window_, "-depth", "8", "png:" + file.string()}), 20s,
+        run(inPc_({"import", "-window", window_, "-depth", "8", "png:" + file.string()}), 20s,
             {"DISPLAY=" + display_});
     if (shot.exitCode != 0)
         throw std::runtime_error("screenshot failed: " + shot.output);
@@ -216,7 +223,7 @@ std::string Desktop::readDisplayNumber(int fd)
 
 void Desktop::shoot(const std::filesystem::path& file, const std::string& format) const
 {
-    const RunResult shot = run(network_.inPcSide({"import", "-window", "root", "-depth", "8", format + ":" + file.string()}),
+    const RunResult shot = run(inPc_({"import", "-window", "root", "-depth", "8", format + ":" + file.string()}),
                                20s, {"DISPLAY=" + display_});
     if (shot.exitCode != 0)
         throw std::runtime_error("screenshot failed: " + shot.output);

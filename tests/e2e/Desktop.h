@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -55,8 +56,13 @@ struct Geometry {
 // X server's socket is in that namespace alone.
 class Desktop {
 public:
+    // How a command line is run inside the PC side: argv prefixed to enter it.
+    using InPc = std::function<std::vector<std::string>(const std::vector<std::string>& argv)>;
+
     // program: the command that starts the window, with environment added to ours.
     Desktop(const PrivateNetwork& network, const std::filesystem::path& folder, const std::vector<std::string>& program,
+            const std::vector<std::string>& environment);
+    Desktop(InPc inPc, const std::filesystem::path& folder, const std::vector<std::string>& program,
             const std::vector<std::string>& environment);
     ~Desktop();
 
@@ -96,7 +102,7 @@ private:
     void shoot(const std::filesystem::path& file, const std::string& format) const;
     Rgb pixelInWindow(int x, int y) const;
 
-    const PrivateNetwork& network_;
+    InPc inPc_;
     std::filesystem::path folder_;
     std::optional<Child> xserver_;
     std::optional<Child> program_;

@@ -58,6 +58,8 @@ public:
                 runOrThrow({"ip", "-n", pc_, "link", "set", pcDevice, "up"});
             }
             runOrThrow({"ip", "-n", pc_, "link", "set", "lo", "up"});
+            // pc1 holds a second address with a label of its own: pc1's still, no interface of its own.
+            runOrThrow({"ip", "-n", pc_, "address", "add", "10.7.0.1/24", "dev", "pc1", "label", "pc1:1"});
             // pc3: up without an IPv4 address; pc4: with one, but down. Their peers
             // wait unused in the adapter namespaces.
             for (const auto& [pcDevice, adapter] : {std::pair{"pc3", adapters_[0]}, std::pair{"pc4", adapters_[1]}})
@@ -180,7 +182,7 @@ TEST_F(InterfaceBinding, TheListingShowsEachInterfaceOfThePc)
         return text;
     });
     EXPECT_EQ(listing, "lo 127.0.0.1/8 up loopback\n"
-                       "pc1 192.168.4.2/24 up\n"
+                       "pc1 192.168.4.2/24 10.7.0.1/24 up\n"
                        "pc2 192.168.4.2/24 up\n"
                        "pc3 (no IPv4 address) up\n"
                        "pc4 10.9.0.1/16 down\n"
@@ -223,7 +225,7 @@ TEST_F(InterfaceBinding, AnInterfaceThatCannotServeIsRefusedByNameAndTheLinkStay
                 text += "opened;";
             } catch (const net::InterfaceError& error) {
                 const std::string message = error.what();
-                const bool lists = message.find("; pc1 192.168.4.2/24 up;") != std::string::npos &&
+                const bool lists = message.find("; pc1 192.168.4.2/24 10.7.0.1/24 up;") != std::string::npos &&
                                    message.find("; pc2 192.168.4.2/24 up;") != std::string::npos;
                 text += error.name() + (error.reason() == net::InterfaceError::Reason::Unknown ? " unknown" : " no IPv4") +
                         (lists ? " listed" : " unlisted") + (link.Enabled ? " open;" : " closed;");

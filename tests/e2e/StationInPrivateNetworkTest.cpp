@@ -2,16 +2,22 @@
 // with one interface per simulated adapter, every adapter 192.168.4.1 and every PC
 // interface 192.168.4.2. scan finds each adapter behind its interface; a parallel
 // update gives each adapter the exact exchange of an update alone, faults stay with
-// their target, and Ctrl+C stops every target after a confirmed block.
+// their target, Ctrl+C stops every target after a confirmed block, and one interface
+// cannot be named twice.
 
+#include "Desktop.h"
 #include "PrivateNetworkTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -115,6 +121,124 @@ TEST_F(Station, ScanFindsEachAdapterBehindItsInterface)
     }
 }
 
+// Each socket error in the words a technician reads, with the system's own: pc2's
+// adapter is switched off while its address still answers (its system refuses the
+// port), and on pc3's way a router refuses to pass the datagrams on (administratively
+// prohibited, which the system reports as no route to host). Once no adapter answers
+// at all, every probe has failed with a socket error: a system error, status 1.
+TEST_F(Station, ScanSaysWhatEverySocketErrorMeans)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}, {}}, true));
+    adapters[1]->stop();
+    try {
+        // Every side answers every datagram, however quickly they come.
+        for (int side = 0; side < 3; ++side)
+            runOrThrow(network->inAdapter(side) + std::vector<std::string>{"sysctl", "-qw", "net.ipv4.icmp_ratelimit=0"});
+        // The spare's side takes the hardware address the PC keeps for 192.168.4.1,
+        // and forwards, so that its route refuses.
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"ip", "link", "set", "adapter", "address", "02:00:00:00:00:01"},
+                 {"ip", "address", "add", "192.168.4.254/24", "dev", "adapter"},
+                 {"sysctl", "-qw", "net.ipv4.ip_forward=1"},
+                 {"ip", "route", "add", "prohibit", std::string(kAdapterAddress) + "/32"}})
+            runOrThrow(network->inAdapter(2) + command);
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    const std::string refused = "refused: something answers at 192.168.4.1, but not an adapter";
+    const std::string unreachable = "unreachable: no way to 192.168.4.1 through this interface";
+
+    const RunResult shown = run(flash({"scan"}), 60s);
+    EXPECT_EQ(shown.exitCode, 0) << shown.output;
+    for (const std::string& row : {std::string("pc1  192.168.4.2/24  firmware 10.00.FE\n"),
+                                   "pc2  192.168.4.2/24  " + refused + " (Socket Error # 111: Connection refused.)\n",
+                                   "pc3  192.168.4.2/24  " + unreachable + " (Socket Error # 113: No route to host.)\n"})
+        EXPECT_NE(shown.output.find(row), std::string::npos) << row << "\n" << shown.output;
+
+    const RunResult listed = run(flash({"--json", "scan"}), 60s);
+    auto found = byInterface(listed.output);
+    EXPECT_EQ(found["pc2"]["message"], refused + " (Socket Error # 111: Connection refused.)") << listed.output;
+    EXPECT_EQ(found["pc2"]["detail"],
+              "The machine at 192.168.4.1 refused UDP port 11880: something answers there, but not an adapter.");
+    EXPECT_EQ(found["pc2"]["errorCode"], 111);
+    EXPECT_EQ(found["pc3"]["message"], unreachable + " (Socket Error # 113: No route to host.)");
+    EXPECT_EQ(found["pc3"]["detail"],
+              "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network.");
+    EXPECT_EQ(found["pc3"]["errorCode"], 113);
+
+    // detect through one of them says the same in its JSON.
+    const RunResult detected = run(flash({"--interface", "pc2", "--json", "detect"}), 60s);
+    EXPECT_EQ(detected.exitCode, 1) << detected.output;
+    found = byInterface(detected.output);
+    EXPECT_EQ(found["pc2"]["outcome"], "system-error") << detected.output;
+    EXPECT_EQ(found["pc2"]["message"], "Socket Error # 111\nConnection refused.");
+    EXPECT_EQ(found["pc2"]["detail"],
+              "The machine at 192.168.4.1 refused UDP port 11880: something answers there, but not an adapter.");
+
+    adapters[0]->stop();
+    const RunResult failed = run(flash({"scan"}), 60s);
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_NE(failed.output.find("pc1  192.168.4.2/24  " + refused), std::string::npos) << failed.output;
+    EXPECT_NE(failed.output.find("No adapter answered."), std::string::npos) << failed.output;
+}
+
+// An interface is listed once with all its addresses, and the row shows the one on
+// the adapter's subnet: pc1 holds it as an extra address with a label of its own
+// (pc1:1), after an address of another network. pc2 is up, but its link has no
+// carrier (the adapter's side of the cable is down): down for scan, nothing sent.
+TEST_F(Station, ScanSeesEachInterfaceWithAllItsAddressesAndNeedsACarrier)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}, {}, {"--firmware-version", "2345"}}, false));
+    try {
+        runOrThrow(network->inPc({"ip", "address", "del", std::string(kPcAddress) + "/24", "dev", "pc1"}));
+        runOrThrow(network->inPc({"ip", "address", "add", "10.7.0.1/24", "dev", "pc1"}));
+        runOrThrow(network->inPc({"ip", "address", "add", std::string(kPcAddress) + "/24", "dev", "pc1", "label",
+                                  "pc1:1"}));
+        runOrThrow(network->inAdapter(1) + std::vector<std::string>{"ip", "link", "set", "adapter", "down"});
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (runOrThrow(network->inPc({"ip", "-o", "link", "show", "dev", "pc2"})).find("NO-CARRIER") ==
+               std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "pc2 keeps its carrier";
+            std::this_thread::sleep_for(10ms);
+        }
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+
+    const RunResult listed = run(flash({"--json", "scan"}), 60s);
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    auto found = byInterface(listed.output);
+    EXPECT_EQ(found.count("pc1:1"), 0u) << listed.output;
+    EXPECT_EQ(found["pc1"]["address"], "192.168.4.2/24") << listed.output;
+    EXPECT_EQ(found["pc1"]["state"], "firmware");
+    EXPECT_EQ(found["pc2"]["probed"], false);
+    EXPECT_EQ(found["pc2"]["message"], "down; nothing sent");
+    EXPECT_EQ(found["pc3"]["state"], "firmware");
+    EXPECT_EQ(found[""]["probed"], json::array({"pc1", "pc3"}));
+
+    adapters[1]->stop();
+    EXPECT_TRUE(adapters[1]->commands().empty()) << adapters[1]->logText();
+}
+
+// An adapter on this computer (the simulated one on 127.0.0.1) is found through loopback.
+TEST_F(Station, ScanThroughLoopbackFindsAnAdapterOnThisComputer)
+{
+    ASSERT_NO_FATAL_FAILURE(build({}, false));
+    try {
+        adapters.emplace_back(std::make_unique<AdapterProcess>(network->inPc({}), std::vector<std::string>{},
+                                                               folder.path()));
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--host", "127.0.0.1", "--interface", "lo", "scan"},
+          std::vector<std::string>{"--host", "127.0.0.1", "scan"}}) {
+        const RunResult shown = run(flash(arguments), 60s);
+        EXPECT_EQ(shown.exitCode, 0) << shown.output;
+        EXPECT_NE(shown.output.find("lo  127.0.0.1/8  firmware 10.00.FE\n"), std::string::npos) << shown.output;
+    }
+}
+
 TEST_F(Station, ParallelUpdateGivesEachAdapterItsOwnExchangeAndFaultsStayAlone)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}, {"--bootloader", "--simple-bus"}, {"--no-reply-at-block", "5"},
@@ -176,17 +300,55 @@ TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
     }
 }
 
+// One interface named twice, once by its name and once by its index, would run two
+// interleaved transfers into one controller: refused before anything is sent.
+TEST_F(Station, TheSameInterfaceByNameAndByIndexIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{}}, false));
+    std::string index = runOrThrow(network->inPc({"cat", "/sys/class/net/pc1/ifindex"}));
+    index.erase(index.find_last_not_of(" \n") + 1);
+
+    const RunResult refused =
+        run(flash({"--interface", "pc1", "--interface", index, "update", imagePath().string()}), 60s);
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find("--interface pc1 and --interface " + index + " are the same interface, pc1"),
+              std::string::npos)
+        << refused.output;
+    adapters[0]->stop();
+    EXPECT_TRUE(adapters[0]->commands().empty()) << adapters[0]->logText();
+}
+
+// The program itself, started with --interface as a user would, on a display of its
+// own: Firmware Version reaches the adapter behind that interface and no other. Its
+// record, kept in the test's folder, tells what the window showed.
 TEST_F(Station, TheWindowWithAnInterfaceReachesTheAdapterBehindIt)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}, {"--firmware-version", "2345"}}, false));
-    const auto output = folder.file("window.out");
-    Child user(network->inPc({E2E_WINDOW_USER_PATH, "--interface", StationNetwork::pcInterface(1), "--",
-                              "key=Alt+V", "wait"}),
-               {output, {"QT_QPA_PLATFORM=offscreen"}, -1});
-    const std::optional<int> status = user.wait(120s);
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readText(output);
-    // The status line ends with the second adapter's version, which the first does not have.
-    EXPECT_NE(readText(output).find("final\t23.45.FE\t"), std::string::npos) << readText(output);
+    const auto records = folder.file("state") / "zenvar-loader";
+    std::string record;
+    try {
+        Desktop desktop([this](const std::vector<std::string>& argv) { return network->inPc(argv); }, folder.path(),
+                        {ZENVAR_LOADER_PATH, "--interface", StationNetwork::pcInterface(1)},
+                        {"QT_QPA_PLATFORM=xcb", "XDG_STATE_HOME=" + folder.file("state").string()});
+        desktop.keys("alt+v");
+        // The record ends with the status line once the query has ended.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (record.find("status line") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            if (std::filesystem::is_directory(records)) {
+                for (const auto& entry : std::filesystem::directory_iterator(records))
+                    record = readText(entry.path());
+            }
+        }
+        desktop.keepScreenshot();
+        ASSERT_NE(record.find("status line"), std::string::npos) << "no finished record\n"
+                                                                  << record << desktop.programOutput();
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    // The second adapter's version, which the first does not have, through pc2.
+    EXPECT_NE(record.find("23.45.FE"), std::string::npos) << record;
+    EXPECT_NE(record.find(" via pc2"), std::string::npos) << record;
 
     adapters[0]->stop();
     adapters[1]->stop();

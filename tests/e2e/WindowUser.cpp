@@ -3,8 +3,7 @@
 // The end-to-end tests run it inside the PC side of a private network and read what
 // it prints: what the status line showed, every box that came up, and the end state.
 //
-// Usage: e2e-window-user [ARGUMENT... --] STEP...
-//   ARGUMENT     the program's own command line, as zenvar-loader takes it (--interface NAME)
+// Usage: e2e-window-user STEP...
 //   type=TEXT    type TEXT into the control that has the keyboard focus
 //   key=KEYS     press a key combination in Qt's notation: Alt+U, Tab, Space, Ctrl+A
 //   focus=NAME   the control NAME must have the keyboard focus now
@@ -20,7 +19,6 @@
 //   fault   MESSAGE                              a step could not be carried out
 // COLOUR is the status line's colour name; #rrggbb the colour it painted.
 
-#include "app/LoaderCommandLine.h"
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
 #include "record/OperationRecorder.h"
@@ -35,7 +33,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -266,20 +263,11 @@ int main(int argc, char* argv[])
         std::cerr << "e2e-window-user: refusing to run outside a private network namespace\n";
         return 3;
     }
-    // The program's own arguments (--interface NAME), when given, come before "--".
-    std::vector<std::string> steps(argv + 1, argv + argc);
-    std::vector<std::string> programArguments;
-    if (const auto separator = std::find(steps.begin(), steps.end(), "--"); separator != steps.end()) {
-        programArguments.assign(steps.begin(), separator);
-        steps.erase(steps.begin(), separator + 1);
-    }
+    const std::vector<std::string> steps(argv + 1, argv + argc);
 
-    // As the program starts: the link with its defaults and what the command line
-    // says, then the application, the records, then the window, which outlives the
-    // platform's widgets.
+    // As the program starts: the link with its defaults, then the application, the
+    // records, then the window, which outlives the platform's widgets.
     zenvar::TCOMPort AdapterPort;
-    if (auto status = loader::answerCommandLine(programArguments, std::cout, std::cerr, AdapterPort.InterfaceName))
-        return *status;
     QApplication qtApplication(argc, argv);
     record::OperationRecorder recorder(AdapterPort, "zenvar-loader", record::defaultRecordFolder(),
                                        AdapterPort.InterfaceName);

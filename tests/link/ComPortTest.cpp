@@ -363,7 +363,7 @@ TEST(SocketLayer, ErrorTextCarriesNumberAndDescription)
     for (const Case c : {Case{ENETDOWN, "Network is down."}, Case{ENETUNREACH, "Network is unreachable."},
                          Case{EHOSTUNREACH, "No route to host."}, Case{ECONNRESET, "Connection reset by peer."},
                          Case{ECONNREFUSED, "Connection refused."}, Case{net::kHostNotFound, "Host not found."},
-                         Case{4242, ""}}) {
+                         Case{EPERM, "Operation not permitted."}, Case{4242, "Unknown error 4242."}}) {
         EXPECT_EQ(std::string(net::SocketError::fromCode(c.code).what()),
                   "Socket Error # " + std::to_string(c.code) + "\r\n" + c.description);
     }

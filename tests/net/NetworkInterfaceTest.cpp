@@ -83,6 +83,12 @@ TEST(InterfaceListing, InterfacesReachingAHostAreThoseUpWithItInTheirSubnet)
         EXPECT_EQ(names(net::interfacesReaching(kInterfaces, row.host)), row.expected)
             << net::Endpoint{row.host, 0}.toString();
 
+    // The address through which an interface reaches a host: usb0's second.
+    EXPECT_EQ(kInterfaces[5].addressFor(ipv4(192, 168, 4, 1)), (InterfaceAddress{ipv4(192, 168, 4, 9), 24}));
+    EXPECT_EQ(kInterfaces[5].addressFor(ipv4(10, 1, 2, 3)), (InterfaceAddress{ipv4(10, 1, 0, 1), 16}));
+    EXPECT_EQ(kInterfaces[5].addressFor(ipv4(8, 8, 8, 8)), std::nullopt);
+    EXPECT_EQ(kInterfaces[4].addressFor(ipv4(192, 168, 4, 1)), std::nullopt);
+
     EXPECT_TRUE((InterfaceAddress{ipv4(192, 168, 4, 2), 0}.subnetHolds(ipv4(8, 8, 8, 8))));
     EXPECT_TRUE((InterfaceAddress{ipv4(192, 168, 4, 2), 32}.subnetHolds(ipv4(192, 168, 4, 2))));
     EXPECT_FALSE((InterfaceAddress{ipv4(192, 168, 4, 2), 32}.subnetHolds(ipv4(192, 168, 4, 3))));

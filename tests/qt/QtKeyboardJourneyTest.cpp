@@ -9,8 +9,10 @@
 #include "update/Messages.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -185,4 +187,50 @@ TEST_F(QtKeyboardJourney, EveryStepWorksWithTheKeyboardAlone)
         ASSERT_NO_FATAL_FAILURE(regainKeyboard());
     }
     EXPECT_TRUE(form->btPGMLoad.enabled());
+}
+
+// Keys pressed while an operation has disabled the inputs reach no box, wherever the
+// focus was (the button pressed, the path box, or the address box itself), and the
+// focus comes back where it was.
+TEST_F(QtKeyboardJourney, KeysPressedDuringAnOperationReachNoBox)
+{
+    struct Case {
+        const char* focus;
+        tk::Button* button;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"btVersion", &form->btVersion, Qt::Key_Space, Qt::NoModifier},
+        {"ePGMFileName", &form->btPGMLoad, Qt::Key_U, Qt::AltModifier},
+        {"eIPAddress", &form->btVersion, Qt::Key_V, Qt::AltModifier},
+    };
+    showActive();
+    form->ePGMFileName.setText(folder.file("IMAGE.ZNVF").string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        form->eIPAddress.setText("127.0.0.1");
+        widget<QWidget>(c.focus)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focused(), c.focus);
+        // Once the operation has disabled the inputs, a user presses Update, Firmware
+        // Version and Space again, and types.
+        std::string focusDuring;
+        QTimer impatientUser;
+        QObject::connect(&impatientUser, &QTimer::timeout, [&] {
+            if (form->btVersion.enabled() || !focusDuring.empty())
+                return;
+            QWidget* target = QApplication::focusWidget();
+            focusDuring = qobject_cast<QLineEdit*>(target) != nullptr ? focused() : "no box";
+            for (auto [key, modifiers] : {std::pair{Qt::Key_U, Qt::AltModifier}, {Qt::Key_V, Qt::AltModifier},
+                                          {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_X, Qt::NoModifier}})
+                QTest::keyClick(target, key, modifiers);
+        });
+        impatientUser.start(0);
+        ASSERT_NO_FATAL_FAILURE(operate(*c.button, c.key, c.modifiers));
+        impatientUser.stop();
+        EXPECT_EQ(focusDuring, "no box");
+        EXPECT_EQ(form->eIPAddress.text(), "127.0.0.1");
+        EXPECT_EQ(form->ePGMFileName.text(), folder.file("IMAGE.ZNVF").string());
+        EXPECT_EQ(focused(), c.focus) << "the focus did not come back";
+    }
 }

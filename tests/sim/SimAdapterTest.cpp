@@ -737,6 +737,11 @@ TEST(SimCommandLine, ReadsEveryOption)
     EXPECT_EQ(line.imageOutPath, "image.bin");
     EXPECT_TRUE(sim::parseCommandLine({"--help"}).help);
     EXPECT_TRUE(sim::parseCommandLine({"--version"}).showVersion);
+    // A path that begins with a slash is a path on every system.
+    const auto paths = sim::parseCommandLine({"--log", "/tmp/sim.log", "--image-out", "/tmp/image.bin"});
+    EXPECT_EQ(paths.logPath, "/tmp/sim.log");
+    EXPECT_EQ(paths.imageOutPath, "/tmp/image.bin");
+    EXPECT_EQ(sim::parseCommandLine({"--sample-image", "/tmp/SAMPLE.ZNVF"}).sampleImagePath, "/tmp/SAMPLE.ZNVF");
 }
 
 TEST(SimCommandLine, RejectsBadArguments)
@@ -768,6 +773,10 @@ TEST(SimCommandLine, RefusalsSayWhatIsWrongInOurWords)
         {{"--silent=yes"}, "--silent takes no value"},
         {{"--port", "70000"}, "--port: 70000 is larger than 65535"},
         {{"--frobnicate"}, "unknown argument '--frobnicate'"},
+        {{"/silent"}, "unknown argument '/silent'"},
+        {{"--port=", "5"}, "--port needs a value after '='"},
+        {{"--log=", "sim.log"}, "--log needs a value after '='"},
+        {{"--silent=", "--bootloader"}, "--silent takes no value"},
     };
     for (const auto& c : cases) {
         try {

@@ -94,7 +94,7 @@ std::uint32_t ScriptedLink::Read(void* Buf, std::int32_t Count)
     const int number = ++reads_;
     if (number == raiseOnRead) {
         events.push_back("read " + std::to_string(timeout_) + " raises");
-        throw net::SocketError::fromCode(net::kConnectionRefused);
+        throw net::SocketError::fromCode(raisedCode);
     }
     std::uint32_t received = 0;
     const std::string prefix = "read " + std::to_string(timeout_) + " -> ";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/AdapterLink.h"
+#include "net/SocketError.h"
 #include "sim/AdapterModel.h"
 #include "update/Pause.h"
 
@@ -47,7 +48,8 @@ public:
 
     // What the adapter model cannot play:
     bool openFails = false;  // Open returns false
-    int raiseOnRead = 0;     // the read with this number (from 1) raises "Connection refused"
+    int raiseOnRead = 0;     // the read with this number (from 1) raises the socket error raisedCode
+    int raisedCode = net::kConnectionRefused;
     // Stray datagrams that arrive right after the open or read with that number
     // (from 1): duplicates or late answers the protocol must not take as replies.
     std::map<int, std::vector<std::string>> strayAfterOpen;

@@ -69,6 +69,9 @@ private:
 std::vector<std::uint8_t> makeImage(std::int32_t lastData, std::uint8_t deviceType = 254);
 void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// The lines of text, without their line ends.
+std::vector<std::string> textLines(const std::string& text);
+
 // Runs job in a child process after unshare(namespaces), and returns the text that
 // job returned, or a description of how the child failed.
 std::string runIsolated(int namespaces, const std::function<std::string()>& job);

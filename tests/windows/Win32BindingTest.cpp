@@ -4,6 +4,8 @@
 
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "support/ScriptedLink.h"
+#include "support/TestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
 #include "toolkit/win32/Win32Platform.h"
@@ -14,6 +16,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -185,7 +188,8 @@ TEST_F(LoaderWindow, ScreenReadersReadEveryControlByItsName)
 {
     form.lbPrompt.setText("Update Complete. Turn off power.");
     const std::vector<std::pair<const tk::Control*, Heard>> cases = {
-        {&form.lbPrompt, {ROLE_SYSTEM_STATICTEXT, L"Update Complete. Turn off power.", L""}},
+        {&form.lbPrompt,
+         {ROLE_SYSTEM_STATUSBAR, L"Update Complete. Turn off power.", L"Update Complete. Turn off power."}},
         {&form.Label1, {ROLE_SYSTEM_STATICTEXT, L"Firmware File:", L""}},
         {&form.Label2, {ROLE_SYSTEM_STATICTEXT, L"ZenvarWiFi Firmware Loader", L""}},
         {&form.Label4, {ROLE_SYSTEM_STATICTEXT, L"Ver. 1.00", L""}},
@@ -201,7 +205,8 @@ TEST_F(LoaderWindow, ScreenReadersReadEveryControlByItsName)
         SCOPED_TRACE(control->name());
         try {
             Heard given = expected;
-            given.role = roleAsTheSystemGives(expected.role);
+            // The status line's role is the window's own, not the system's.
+            given.role = control == &form.lbPrompt ? expected.role : roleAsTheSystemGives(expected.role);
             EXPECT_EQ(readAloud(controlAt(window, control->bounds())), given);
         } catch (const std::exception& error) {
             ADD_FAILURE() << error.what();
@@ -277,6 +282,96 @@ TEST_F(LoaderWindow, CheckBoxFollowsTheUserAndTheProgram)
     EXPECT_TRUE(form.cbBroadcast.checked());
     form.cbBroadcast.setChecked(false);
     EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+// ---- The keyboard during an operation ----
+
+// The loader's window over the scripted link, with keys as the message loop hands
+// them on: to the window that has the focus, through the dialog manager.
+struct KeyboardWindow : WindowTest {
+    ScriptedLink link;
+    std::unique_ptr<TfUpdate> owned;
+    tk::Win32Platform platform;
+    tk::Application application{platform, "zenvar-loader"};
+    TfUpdate& form = *(owned = std::make_unique<TfUpdate>(application, link, link.pause()));
+    HWND window = platform.windowFor(form);
+
+    HWND of(const tk::Control& control) const { return controlAt(window, control.bounds()); }
+
+    // virtualKey with Alt, or a key that types character.
+    void press(WPARAM virtualKey, wchar_t character, bool alt = false)
+    {
+        const LPARAM altBit = alt ? LPARAM(1) << 29 : 0;
+        const std::pair<UINT, WPARAM> messages[] = {
+            {alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey},
+            {alt ? WM_SYSCHAR : WM_CHAR, character},
+            {alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey},
+        };
+        for (const auto& [message, code] : messages) {
+            const LPARAM released = message == WM_KEYUP || message == WM_SYSKEYUP ? LPARAM(0xC0000000) : 0;
+            MSG key{GetFocus(), message, code, 1 | altBit | released, 0, {}};
+            if (!IsDialogMessageW(window, &key))
+                DispatchMessageW(&key);
+        }
+    }
+};
+
+// Keys pressed while an operation has disabled the inputs reach no box, wherever the
+// focus was (the button pressed, the path box, or the address box itself), and the
+// focus comes back to the control that had it: the dialog manager gives a button
+// the focus when its letter presses it.
+TEST_F(KeyboardWindow, KeysPressedDuringAnOperationReachNoBox)
+{
+    struct Case {
+        const tk::Control* focus;
+        WPARAM key;
+        wchar_t character;
+        bool alt;
+        const tk::Control* focusAfter;
+    };
+    const Case cases[] = {
+        {&form.btVersion, VK_SPACE, L' ', false, &form.btVersion},
+        {&form.ePGMFileName, 'U', L'u', true, &form.btPGMLoad},
+        {&form.eIPAddress, 'V', L'v', true, &form.btVersion},
+    };
+    auto focusedName = [&]() -> std::string {
+        for (const tk::Control* control : form.controls()) {
+            if (of(*control) == GetFocus())
+                return control->name();
+        }
+        return GetFocus() == window ? "the window" : "elsewhere";
+    };
+    TempDir folder;
+    writeFile(folder.file("IMAGE.ZNVF"), makeImage(4095));
+    form.ePGMFileName.setText(folder.file("IMAGE.ZNVF").string());
+    ShowWindow(window, SW_SHOW);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus->name());
+        form.eIPAddress.setText("127.0.0.5");
+        SetFocus(of(*c.focus));
+        ASSERT_EQ(focusedName(), c.focus->name());
+        // Once the operation has disabled the inputs, a user presses Update, Firmware
+        // Version and Space again, and types.
+        std::string focusDuring;
+        link.afterWrite = [&](const std::string&) {
+            if (form.btVersion.enabled() || !focusDuring.empty())
+                return;
+            focusDuring = focusedName();
+            press('U', L'u', true);
+            press('V', L'v', true);
+            press(VK_SPACE, L' ');
+            press('X', L'x');
+        };
+        const std::size_t written = link.written.size();
+        press(c.key, c.character, c.alt);
+        pump(platform);
+        link.afterWrite = {};
+        EXPECT_GT(link.written.size(), written) << "no operation ran";
+        EXPECT_EQ(focusDuring, "the window");
+        EXPECT_EQ(form.eIPAddress.text(), "127.0.0.5");
+        EXPECT_EQ(text(of(form.eIPAddress)), L"127.0.0.5");
+        EXPECT_EQ(focusedName(), c.focusAfter->name()) << "the focus did not come back";
+    }
 }
 
 // ---- A form of its own, for what the loader's handlers would hide ----
@@ -510,6 +605,63 @@ INSTANTIATE_TEST_SUITE_P(Colors, StatusColor,
                                            StatusColorCase{tk::clLime, RGB(0, 255, 0), "Lime"},
                                            StatusColorCase{tk::clRed, RGB(255, 0, 0), "Red"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a screen reader hears when told to speak: every live-region change of the
+// status line, with what MSAA reads of the line at that moment.
+std::vector<Heard>* heardAnnouncements = nullptr;
+
+void CALLBACK announcementHeard(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    if (heardAnnouncements != nullptr && object == OBJID_CLIENT && child == CHILDID_SELF)
+        heardAnnouncements->push_back(readAloud(window));
+}
+
+// The loader's window on a clock the test moves.
+struct ClockedPlatform : tk::Win32Platform {
+    std::chrono::steady_clock::time_point clock{};
+    std::chrono::steady_clock::time_point now() const override { return clock; }
+};
+
+struct AnnouncingWindow : WindowTest {
+    zenvar::TCOMPort link;  // never opened
+    std::unique_ptr<TfUpdate> owned;
+    ClockedPlatform platform;
+    tk::Application application{platform, "zenvar-loader"};
+    TfUpdate& form = *(owned = std::make_unique<TfUpdate>(application, link));
+    HWND window = platform.windowFor(form);
+    std::vector<Heard> heard;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                                         announcementHeard, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+
+    AnnouncingWindow() { heardAnnouncements = &heard; }
+    ~AnnouncingWindow() override
+    {
+        UnhookWinEvent(hook);
+        heardAnnouncements = nullptr;
+    }
+};
+
+TEST_F(AnnouncingWindow, AScreenReaderHearsTheStatusBarSayWhatItShows)
+{
+    using namespace std::chrono_literals;
+    ASSERT_NE(hook, nullptr);
+    auto progress = [&](std::chrono::milliseconds later, const char* text) {
+        platform.clock += later;
+        form.lbPrompt.setProgressText(text);
+        pump(platform);
+    };
+    form.lbPrompt.setText("Trying to connect");
+    pump(platform);
+    progress(990ms, "1%");  // painted; too soon to be said
+    progress(10ms, "2%");   // a second after the last announcement, but too soon to be painted
+    progress(30ms, "3%");   // painted, and said
+    form.lbPrompt.setText("Update Complete. Turn off power.");
+    pump(platform);
+
+    const auto statusBar = [](const wchar_t* text) { return Heard{ROLE_SYSTEM_STATUSBAR, text, text}; };
+    EXPECT_EQ(heard, (std::vector<Heard>{statusBar(L"Trying to connect"), statusBar(L"3%"),
+                                         statusBar(L"Update Complete. Turn off power.")}));
+}
 
 // ---- The open dialog's filter ----
 

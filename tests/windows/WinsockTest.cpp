@@ -26,10 +26,20 @@ TEST(WinsockErrors, TextsCarryWinsockNumbersWithTheUsualDescriptions)
                          Case{10065, "No route to host."}, Case{10054, "Connection reset by peer."},
                          Case{10061, "Connection refused."}, Case{11001, "Host not found."},
                          Case{10048, "Address already in use."}, Case{10057, "Socket is not connected."},
-                         Case{10040, "Message too long."}, Case{111, ""}, Case{4242, ""}}) {
+                         Case{10040, "Message too long."}}) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(std::string(net::SocketError::fromCode(c.code).what()),
                   "Socket Error # " + std::to_string(c.code) + "\r\n" + c.description);
+    }
+    // Any other number has the system's words, on the same one line.
+    for (const int code : {10013, 111, 4242}) {
+        SCOPED_TRACE(code);
+        const std::string text = net::SocketError::fromCode(code).what();
+        const std::string head = "Socket Error # " + std::to_string(code) + "\r\n";
+        ASSERT_EQ(text.substr(0, head.size()), head);
+        EXPECT_GT(text.size(), head.size() + 1);
+        EXPECT_EQ(text.back(), '.');
+        EXPECT_EQ(text.find('\n', head.size()), std::string::npos);
     }
 }
 

@@ -42,6 +42,7 @@ void HeadlessPlatform::showErrorBox(const std::string& text, const std::string& 
 
 void HeadlessPlatform::showWindow(Form& form)
 {
+    form.bindFocus({[this] { return focused; }, [this](Control* control) { focused = control; }});
     for (Control* control : form.controls()) {
         auto* label = dynamic_cast<Label*>(control);
         if (!label)

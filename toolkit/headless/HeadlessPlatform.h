@@ -54,7 +54,10 @@ public:
     };
     std::vector<Paint> paints;
     std::vector<std::string> announcements;
-    // Draws form from now on, recording its labels' repaints and announcements.
+    // The control with the keyboard focus; nullptr: the window itself.
+    Control* focused = nullptr;
+    // Draws form from now on, recording its labels' repaints and announcements, and
+    // keeping its focus in focused.
     void showWindow(Form& form);
 
     void runMessageLoop(Form& mainForm) override;

@@ -242,6 +242,7 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
             widget->setFocusPolicy(Qt::NoFocus);
     }
     nameControlsByTheirLabels(widgets);
+    bindFocus(widgets);
     std::stable_sort(tabStops.begin(), tabStops.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabStops.size(); ++i)
@@ -249,6 +250,28 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
     // The first tab stop has the focus when the window first becomes active.
     if (!tabStops.empty())
         tabStops.front().second->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::bindFocus(const std::map<const Control*, QWidget*>& widgets)
+{
+    // The window's focus widget is the one that has the keyboard, or gets it when the
+    // window is next active: the window itself once the focus is parked there. The
+    // widgets are the window's children and go with it.
+    QPointer<FormWindow> guard(this);
+    auto focused = [guard, widgets]() -> Control* {
+        for (const auto& [control, widget] : widgets) {
+            if (guard && widget == guard->focusWidget())
+                return const_cast<Control*>(control);
+        }
+        return nullptr;
+    };
+    auto moveTo = [guard, widgets](Control* control) {
+        if (!guard)
+            return;
+        QWidget* target = widgets.contains(control) ? widgets.at(control) : guard.data();
+        target->setFocus(Qt::OtherFocusReason);
+    };
+    form_.bindFocus({focused, moveTo});
 }
 
 void FormWindow::nameControlsByTheirLabels(const std::map<const Control*, QWidget*>& widgets)

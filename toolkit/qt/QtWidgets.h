@@ -73,6 +73,8 @@ private:
     QWidget* buildControl(Control& control);
     // Each edit box is called by its label's text, and the label says whom it names.
     void nameControlsByTheirLabels(const std::map<const Control*, QWidget*>& widgets);
+    // The form moves the focus among the widgets, or onto the window itself.
+    void bindFocus(const std::map<const Control*, QWidget*>& widgets);
 
     Form& form_;
     bool closeApproved_ = false;

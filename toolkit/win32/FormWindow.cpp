@@ -65,6 +65,7 @@ FormWindow::FormWindow(Form& form) : form_(form)
     if (!window_)
         return;
     buildControls();
+    bindFocus();
 
     // No layout manager: the controls keep their places when the window is resized.
     const UINT dpi = GetDpiForWindow(window_);
@@ -80,6 +81,7 @@ FormWindow::~FormWindow()
     // A model that outlives its window keeps working; its changes have nowhere to go.
     for (const Child& child : children_)
         child.control->setObserver({});
+    form_.bindFocus({});
     if (window_)
         DestroyWindow(window_);
     releaseFonts();
@@ -128,6 +130,32 @@ void FormWindow::buildControls()
             break;
         }
     }
+}
+
+void FormWindow::bindFocus()
+{
+    // While the window is not active, the focus it gets back on activation stands in
+    // for the focus.
+    auto focused = [this]() -> Control* {
+        const HWND focus = GetActiveWindow() == window_ ? GetFocus() : focusWhenInactive_;
+        for (const Child& child : children_) {
+            if (child.window == focus)
+                return child.control;
+        }
+        return nullptr;
+    };
+    auto moveTo = [this](Control* control) {
+        HWND target = window_;
+        for (const Child& child : children_) {
+            if (child.control == control)
+                target = child.window;
+        }
+        if (GetActiveWindow() == window_)
+            SetFocus(target);
+        else
+            focusWhenInactive_ = target;
+    };
+    form_.bindFocus({focused, moveTo});
 }
 
 FormWindow::Child FormWindow::buildControl(Control& control, int id)
@@ -299,7 +327,7 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         // A plain window forgets its focused control when it loses activation.
         if (LOWORD(wParam) == WA_INACTIVE) {
             const HWND focus = GetFocus();
-            if (focus && IsChild(window_, focus))
+            if (focus && (focus == window_ || IsChild(window_, focus)))
                 focusWhenInactive_ = focus;
         } else if (focusWhenInactive_ && IsWindowEnabled(focusWhenInactive_)) {
             SetFocus(focusWhenInactive_);

@@ -42,6 +42,8 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void buildControls();
+    // The form moves the focus among the controls, or onto the window itself.
+    void bindFocus();
     Child buildControl(Control& control, int id);
     void layout(UINT dpi);
     HFONT fontFor(const FontDescription& font, UINT dpi);

@@ -1,6 +1,8 @@
 #include "toolkit/win32/LabelWindow.h"
 
 #include "toolkit/LabelLook.h"
+#include "toolkit/StatusLine.h"
+#include "toolkit/win32/StatusBarAccessible.h"
 #include "toolkit/win32/WideText.h"
 
 #include <algorithm>
@@ -111,6 +113,10 @@ LRESULT CALLBACK labelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ENABLE:
         InvalidateRect(window, nullptr, TRUE);
         return 0;
+    case WM_GETOBJECT:
+        if (LONG(lParam) == OBJID_CLIENT && dynamic_cast<StatusLine*>(&state->label) != nullptr)
+            return statusBarObject(window, wParam);
+        break;
     }
     return CallWindowProcW(staticProcedure, window, message, wParam, lParam);
 }
@@ -119,8 +125,9 @@ LRESULT CALLBACK labelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 
 HWND createLabelWindow(HWND parent, Label& label, int id)
 {
-    // A system STATIC control, so that screen readers know it as static text and
-    // name the control after it by its text; it paints itself as our labels do.
+    // A system STATIC control, so that screen readers know it as static text (the
+    // status line as a status bar) and name the control after it by its text; it
+    // paints itself as our labels do.
     const HWND window = CreateWindowExW(0, L"STATIC", toWide(label.text()).c_str(),
                                         WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, parent,
                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),

@@ -6,15 +6,24 @@
 #include "toolkit/win32/WideText.h"
 
 #include <commdlg.h>
+#include <objbase.h>
 
 #include <filesystem>
 #include <vector>
 
 namespace tk {
 
-Win32Platform::Win32Platform() = default;
+Win32Platform::Win32Platform()
+    : comInitialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+{
+}
 
-Win32Platform::~Win32Platform() = default;
+Win32Platform::~Win32Platform()
+{
+    windows_.clear();
+    if (comInitialized_)
+        CoUninitialize();
+}
 
 HWND Win32Platform::windowFor(Form& form)
 {

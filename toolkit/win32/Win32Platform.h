@@ -41,6 +41,8 @@ private:
     void deliver(MSG& message);
     HWND dialogParent() const;
 
+    // Screen readers get the status line's accessible object through COM.
+    bool comInitialized_ = false;
     std::map<const Form*, std::unique_ptr<win32::FormWindow>> windows_;
     HWND mainWindow_ = nullptr;
 };

@@ -1,0 +1,334 @@
+// scan in-process: which interfaces it lists and which it sends through (never one
+// whose subnet does not hold the adapter's address, so that no datagram for the
+// adapter goes to another network's router); then, over scripted links, a row for
+// every interface of the plan in its order, what a socket error means, in words and
+// with the system's own, and the exit status.
+
+#include "DetectionReport.h"
+#include "ExitStatus.h"
+#include "Scan.h"
+#include "net/SocketError.h"
+#include "record/TracingLink.h"
+#include "support/ScriptedLink.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kAdapter = 0xC0A80401;  // 192.168.4.1
+
+net::NetworkInterface interface(const std::string& name, std::vector<net::InterfaceAddress> addresses, bool up = true,
+                                bool loopback = false)
+{
+    net::NetworkInterface each;
+    each.name = name;
+    each.addresses = std::move(addresses);
+    each.up = up;
+    each.loopback = loopback;
+    return each;
+}
+
+const std::vector<net::NetworkInterface> kInterfaces = {
+    interface("lo", {{0x7F000001, 8}}, true, true),
+    interface("eth0", {{0x0A000005, 24}}),          // the office: 10.0.0.5/24
+    interface("wlan1", {{0xC0A80402, 24}}),         // joined to an adapter
+    interface("wlan2", {{0xC0A80402, 24}}, false),  // joined, but down
+    interface("wlan3", {}),                         // no IPv4 address
+    interface("wlan4", {{0x0A000005, 8}, {0xC0A80403, 24}}),  // a second address on the adapter's subnet
+};
+
+std::vector<std::string> shown(const std::vector<flash::ScanInterface>& plan, bool probed)
+{
+    std::vector<std::string> names;
+    for (const auto& row : plan) {
+        if (row.probed == probed)
+            names.push_back(row.networkInterface.name);
+    }
+    return names;
+}
+
+TEST(ScanPlan, SendsOnlyThroughUpInterfacesOnTheAdaptersSubnet)
+{
+    flash::FlashOptions options;
+    const auto plan = flash::scanPlan(kInterfaces, options, kAdapter);
+    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"wlan1", "wlan4"}));
+    EXPECT_EQ(shown(plan, false), (std::vector<std::string>{"eth0", "wlan2", "wlan3"}));
+
+    // Each row shows the address on the adapter's subnet, not merely the first.
+    for (const auto& row : plan) {
+        const std::string shown = row.address ? row.address->toString() : "-";
+        const std::string expected = row.networkInterface.name == "wlan4" ? "192.168.4.3/24"
+                                     : row.networkInterface.name == "wlan3" ? "-"
+                                                                            : row.networkInterface.addresses[0].toString();
+        EXPECT_EQ(shown, expected) << row.networkInterface.name;
+    }
+
+    // An address that is no adapter's: nothing is on its subnet.
+    EXPECT_TRUE(shown(flash::scanPlan(kInterfaces, options, 0xC0A80501), true).empty());
+    // A host that could not be looked up: nothing is sent anywhere.
+    EXPECT_TRUE(shown(flash::scanPlan(kInterfaces, options, std::nullopt), true).empty());
+}
+
+TEST(ScanPlan, BroadcastGoesThroughEveryUpInterfaceWithAnAddress)
+{
+    flash::FlashOptions options;
+    options.broadcast = true;
+    const auto plan = flash::scanPlan(kInterfaces, options, std::nullopt);
+    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"eth0", "wlan1", "wlan4"}));
+}
+
+TEST(ScanPlan, NamedInterfacesInTheirOrderUnderTheSameRule)
+{
+    flash::FlashOptions options;
+    options.interfaces = {"wlan4", "eth0", "wlan1"};
+    const auto plan = flash::scanPlan(kInterfaces, options, kAdapter);
+    ASSERT_EQ(plan.size(), 3u);
+    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"wlan4", "wlan1"}));
+    EXPECT_EQ(shown(plan, false), std::vector<std::string>{"eth0"});
+
+    options.interfaces = {"wlan9"};
+    EXPECT_THROW(flash::scanPlan(kInterfaces, options, kAdapter), net::InterfaceError);
+}
+
+// An adapter on this computer (the simulated one on 127.0.0.1) is reached through
+// loopback, named or not; loopback is otherwise left out, and a broadcast never goes
+// through it.
+TEST(ScanPlan, LoopbackWhenItsSubnetHoldsTheAdapter)
+{
+    constexpr std::uint32_t kThisComputer = 0x7F000001;
+    flash::FlashOptions options;
+    options.host = "127.0.0.1";
+    options.interfaces = {"lo"};
+    EXPECT_EQ(shown(flash::scanPlan(kInterfaces, options, kThisComputer), true), std::vector<std::string>{"lo"});
+
+    options.interfaces = {};
+    auto plan = flash::scanPlan(kInterfaces, options, kThisComputer);
+    EXPECT_EQ(shown(plan, true), std::vector<std::string>{"lo"});
+    EXPECT_EQ(plan.size(), kInterfaces.size());
+
+    plan = flash::scanPlan(kInterfaces, {}, kAdapter);
+    EXPECT_TRUE(std::none_of(plan.begin(), plan.end(), [](const auto& row) { return row.networkInterface.loopback; }));
+
+    options.broadcast = true;
+    options.interfaces = {"lo", "wlan1"};
+    EXPECT_EQ(shown(flash::scanPlan(kInterfaces, options, std::nullopt), true), std::vector<std::string>{"wlan1"});
+}
+
+
+using json = nlohmann::ordered_json;
+
+// The system's words for a number on one line, as a scan row shows them.
+std::string systemWords(int code)
+{
+    return record::oneLine(net::SocketError::fromCode(code).what());
+}
+
+class Scan : public ::testing::Test {
+public:
+    Scan()
+    {
+        options.command = flash::Command::Scan;
+        options.record = false;  // no test touches the user's record folder
+    }
+
+    // The plan for interfaces, and a fresh scripted adapter behind each probed one.
+    void plan(const std::vector<net::NetworkInterface>& interfaces, std::uint32_t host = kAdapter)
+    {
+        links.clear();
+        targets.clear();
+        scanPlan = flash::scanPlan(interfaces, options, host);
+        for (const flash::ScanInterface& row : scanPlan) {
+            if (row.probed) {
+                links.push_back(std::make_unique<ScriptedLink>());
+                targets.push_back({row.networkInterface.name, *links.back(), links.back()->pause()});
+            }
+        }
+    }
+
+    ScriptedLink& linkOf(const std::string& name)
+    {
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (targets[i].interfaceName == name)
+                return *links[i];
+        }
+        throw std::runtime_error("no target " + name);
+    }
+
+    int run()
+    {
+        out.str("");
+        return flash::runScan(options, scanPlan, targets, {out, messages, false, nullptr}, {[] {}, [] { return false; }});
+    }
+
+    // The JSON lines of the output, by interface; the summary under "".
+    std::map<std::string, json> byInterface() const
+    {
+        std::map<std::string, json> objects;
+        for (const std::string& line : textLines(out.str())) {
+            const json object = json::parse(line);  // raises on a line that is no JSON
+            objects[object.value("interface", "")] = object;
+        }
+        return objects;
+    }
+
+    flash::FlashOptions options;
+    std::vector<flash::ScanInterface> scanPlan;
+    std::vector<std::unique_ptr<ScriptedLink>> links;
+    std::vector<flash::Target> targets;
+    std::ostringstream out, messages;
+};
+
+// Interfaces that are not probed come before, between and after probed ones: each
+// row shows its own interface's detection.
+TEST_F(Scan, EachRowShowsItsOwnInterfacesDetection)
+{
+    plan({interface("eth0", {{0x0A000005, 24}}), interface("wlan1", {{0xC0A80402, 24}}), interface("wlan3", {}),
+          interface("wlan4", {{0xC0A80403, 24}}), interface("eth1", {{0x0A010005, 24}})});
+    ASSERT_EQ(targets.size(), 2u);
+    sim::SimOptions silent;
+    silent.silent = true;
+    linkOf("wlan4").adapter.setOptions(silent);
+
+    EXPECT_EQ(run(), flash::kSuccess);
+    const auto rows = textLines(out.str());
+    ASSERT_GE(rows.size(), 5u) << out.str();
+    EXPECT_EQ(rows[0], "eth0   10.0.0.5/24     not on the subnet of 192.168.4.1; nothing sent");
+    EXPECT_EQ(rows[1], "wlan1  192.168.4.2/24  firmware 10.00.FE");
+    EXPECT_EQ(rows[2], "wlan3  -               no IPv4 address; nothing sent");
+    EXPECT_EQ(rows[3], "wlan4  192.168.4.3/24  nothing answered");
+    EXPECT_EQ(rows[4], "eth1   10.1.0.5/24     not on the subnet of 192.168.4.1; nothing sent");
+
+    options.json = true;
+    EXPECT_EQ(run(), flash::kSuccess);
+    auto objects = byInterface();
+    EXPECT_EQ(objects["wlan1"]["state"], "firmware");
+    EXPECT_EQ(objects["wlan4"]["state"], nullptr);
+    EXPECT_EQ(objects["wlan4"]["exitStatus"], flash::kNoAdapter);
+    EXPECT_EQ(objects["eth0"]["probed"], false);
+    EXPECT_EQ(objects[""]["probed"], json::array({"wlan1", "wlan4"}));
+}
+
+// Every socket error in words a technician understands, followed by the system's
+// own; in the JSON with what it means (detail) and its number. When every probe
+// ends so, scan failed with a system error (1), not for want of an adapter (4).
+TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
+{
+    struct Case {
+        const char* name;
+        int code;
+        std::string words;   // before the system's words in parentheses; empty: "error: " and them alone
+        std::string detail;  // the JSON's
+    };
+    const Case cases[] = {
+        {"wlan1", net::kConnectionRefused, "refused: something answers at 192.168.4.1, but not an adapter",
+         "The machine at 192.168.4.1 refused UDP port 11880: something answers there, but not an adapter."},
+        {"wlan2", net::kHostUnreachable, "unreachable: no way to 192.168.4.1 through this interface",
+         "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network."},
+        {"wlan3", net::kNotPermitted, "not permitted: a firewall rule on this computer stops the datagrams",
+         "A firewall rule on this computer stops the datagrams to 192.168.4.1: allow UDP port 11880 for this "
+         "program."},
+        {"wlan4", 4242, "", flash::usualCauses(options).substr(0, flash::usualCauses(options).size() - 1)},
+    };
+    std::vector<net::NetworkInterface> interfaces;
+    for (const Case& c : cases)
+        interfaces.push_back(interface(c.name, {{0xC0A80402, 24}}));
+    auto arrange = [&] {
+        plan(interfaces);
+        for (const Case& c : cases) {
+            linkOf(c.name).raiseOnRead = 1;
+            linkOf(c.name).raisedCode = c.code;
+        }
+    };
+    arrange();
+
+    auto said = [](const Case& c) {
+        return c.words.empty() ? "error: " + systemWords(c.code) : c.words + " (" + systemWords(c.code) + ")";
+    };
+    EXPECT_EQ(run(), flash::kSystemError) << out.str();
+    const auto rows = textLines(out.str());
+    ASSERT_GE(rows.size(), std::size(cases)) << out.str();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(rows[i], std::string(cases[i].name) + "  192.168.4.2/24  " + said(cases[i]));
+    // A number the loader has no words of its own for still has the system's.
+    EXPECT_EQ(systemWords(4242).find("Socket Error # 4242: "), 0u);
+    EXPECT_GT(systemWords(4242).size(), std::string("Socket Error # 4242: ").size());
+
+    options.json = true;
+    arrange();
+    EXPECT_EQ(run(), flash::kSystemError);
+    auto objects = byInterface();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(objects[c.name]["message"], said(c));
+        EXPECT_EQ(objects[c.name]["detail"], c.detail);
+        EXPECT_EQ(objects[c.name]["errorCode"], c.code);
+        EXPECT_EQ(objects[c.name]["exitStatus"], flash::kSystemError);
+        EXPECT_EQ(objects[c.name]["state"], nullptr);
+    }
+    EXPECT_EQ(objects[""]["exitStatus"], flash::kSystemError);
+    EXPECT_EQ(objects[""]["answered"], 0);
+}
+
+// A detection's result may lack members (one whose run was cut short by something
+// that escaped it has only an outcome and a message): its row reads what is there.
+TEST_F(Scan, AResultWithoutItsMembersStillMakesItsRow)
+{
+    plan({interface("wlan1", {{0xC0A80402, 24}})});
+    const json partial[] = {
+        {{"operation", ""}, {"outcome", "system-error"}, {"exitStatus", 1}, {"message", "bad_alloc"}},
+        json::object(),
+    };
+    const char* said[] = {"error: bad_alloc", "nothing answered"};
+    for (std::size_t i = 0; i < std::size(partial); ++i) {
+        SCOPED_TRACE(partial[i].dump());
+        for (const bool asJson : {false, true}) {
+            options.json = asJson;
+            out.str("");
+            const int status = flash::reportScan(options, scanPlan, {flash::TargetResult{flash::kSystemError, partial[i]}},
+                                                 {out, messages, false, nullptr});
+            EXPECT_EQ(status, flash::kSystemError);
+            const auto rows = textLines(out.str());
+            ASSERT_FALSE(rows.empty());
+            if (!asJson) {
+                EXPECT_EQ(rows[0], std::string("wlan1  192.168.4.2/24  ") + said[i]);
+                continue;
+            }
+            const json row = json::parse(rows[0]);
+            EXPECT_EQ(row["message"], said[i]);
+            for (const char* member : {"state", "version", "simpleBusMode"})
+                EXPECT_EQ(row[member], nullptr) << member;
+            EXPECT_FALSE(row.contains("detail"));
+        }
+    }
+}
+
+// Loopback is probed where it leads to the adapter's address (a simulated adapter on
+// this computer), and never by broadcast, which says so.
+TEST_F(Scan, LoopbackLeadsToAnAdapterOnThisComputer)
+{
+    options.host = "127.0.0.1";
+    options.interfaces = {"lo"};
+    plan({interface("lo", {{0x7F000001, 8}}, true, true), interface("wlan1", {{0xC0A80402, 24}})}, 0x7F000001);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(run(), flash::kSuccess);
+    EXPECT_EQ(textLines(out.str()).at(0), "lo  127.0.0.1/8  firmware 10.00.FE");
+
+    options.host = "255.255.255.255";
+    options.broadcast = true;
+    out.str("");
+    EXPECT_EQ(flash::reportScan(options, flash::scanPlan({interface("lo", {{0x7F000001, 8}}, true, true)}, options, {}), {},
+                                {out, messages, false, nullptr}),
+              flash::kNoAdapter);
+    EXPECT_EQ(textLines(out.str()).at(0), "lo  127.0.0.1/8  loopback: no adapter hears a broadcast there; nothing sent");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+
+// What the station's in-process suites share: a station over scripted links, one
+// simulated adapter per target.
+
+#include "Station.h"
+#include "support/ScriptedLink.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <latch>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using json = nlohmann::ordered_json;
+
+inline sim::SimOptions adapterWith(void (*change)(sim::SimOptions&))
+{
+    sim::SimOptions options;
+    change(options);
+    return options;
+}
+
+class Station : public ::testing::Test {
+public:
+    // One scripted adapter per interface, each with its options.
+    void addTarget(const std::string& interfaceName, sim::SimOptions adapter = {})
+    {
+        links.push_back(std::make_unique<ScriptedLink>(adapter));
+        targets.push_back({interfaceName, *links.back(), links.back()->pause()});
+        adapters.push_back(adapter);
+    }
+
+    // What a run against that adapter alone sends.
+    std::vector<std::string> aloneSends(const flash::FlashOptions& options, const sim::SimOptions& adapter)
+    {
+        ScriptedLink alone(adapter);
+        std::ostringstream out, messages;
+        flash::runCommand(options, alone, {out, messages, false, nullptr}, {alone.pause(), {[] {}, [] { return false; }}});
+        return alone.events;
+    }
+
+    std::string image(std::uint8_t deviceType = 254)
+    {
+        const auto path = folder.file("IMAGE.ZNVF");
+        writeFile(path, makeImage(65535, deviceType));
+        return path.string();
+    }
+
+    // Options for command at every target added, in their order; an update takes image().
+    flash::FlashOptions optionsFor(flash::Command command)
+    {
+        flash::FlashOptions options;
+        options.command = command;
+        for (const flash::Target& target : targets)
+            options.interfaces.push_back(target.interfaceName);
+        if (command == flash::Command::Update)
+            options.imagePath = image();
+        return options;
+    }
+
+    // The target waits after its first datagram until gate opens.
+    void hold(std::size_t target, std::latch& gate)
+    {
+        links[target]->afterWrite = [&gate](const std::string&) { gate.wait(); };
+    }
+
+    int run(const flash::FlashOptions& options, flash::Interruption interruption = {[] {}, [] { return false; }})
+    {
+        return flash::runStation(options, targets, {out, messages, false, nullptr}, interruption);
+    }
+
+    TempDir folder;
+    std::vector<std::unique_ptr<ScriptedLink>> links;
+    std::vector<flash::Target> targets;
+    std::vector<sim::SimOptions> adapters;
+    std::ostringstream out, messages;
+};
