@@ -1,0 +1,95 @@
+#include "station/Targets.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+
+namespace station {
+namespace {
+
+OperationResult systemError(const std::string& message)
+{
+    OperationResult result;
+    result.status = kSystemError;
+    result.outcome = "system-error";
+    result.message = message;
+    return result;
+}
+
+}  // namespace
+
+std::jthread startThread(std::function<void(std::stop_token)> work)
+{
+    return std::jthread(std::move(work));
+}
+
+std::vector<OperationResult> runTargets(std::size_t count, const TargetWork& work, const TargetsWatch& watch,
+                                        const ThreadStart& start)
+{
+    std::vector<OperationResult> results(count);
+    std::mutex mutex;
+    std::condition_variable endedSignal;
+    std::deque<std::size_t> endedTargets;
+    auto finish = [&](std::size_t target, OperationResult result) {
+        const std::lock_guard lock(mutex);
+        results[target] = std::move(result);
+        endedTargets.push_back(target);
+        endedSignal.notify_one();
+    };
+
+    // Declared after all that the threads use: however this call is left, each
+    // thread is first asked to stop, as Ctrl+C would, and then joined.
+    std::vector<std::jthread> threads;
+    threads.reserve(count);
+    for (std::size_t target = 0; target < count; ++target) {
+        try {
+            threads.push_back(start([&, target](std::stop_token stop) {
+                try {
+                    finish(target, work(target, stop));
+                } catch (const std::exception& error) {
+                    // Whatever escapes a run (its record, memory) ends that target alone.
+                    finish(target, systemError(error.what()));
+                }
+            }));
+        } catch (const std::system_error& error) {
+            // A station that cannot run whole stops: the targets under way end as
+            // after Ctrl+C, and the rest without having sent anything.
+            for (std::jthread& thread : threads)
+                thread.request_stop();
+            for (std::size_t left = target; left < count; ++left)
+                finish(left, systemError(std::string("Cannot start this target: ") + error.what()));
+            break;
+        }
+    }
+
+    for (std::size_t running = count; running > 0;) {
+        std::deque<std::size_t> justEnded;
+        {
+            std::unique_lock lock(mutex);
+            endedSignal.wait_for(lock, watch.tickEvery, [&] { return !endedTargets.empty(); });
+            justEnded.swap(endedTargets);
+        }
+        if (watch.tick)
+            watch.tick();
+        for (const std::size_t target : justEnded) {
+            --running;
+            if (watch.ended) {
+                const std::lock_guard lock(mutex);
+                watch.ended(target, results[target]);
+            }
+        }
+    }
+    return results;
+}
+
+ExitStatus stationExitStatus(const std::vector<OperationResult>& results)
+{
+    ExitStatus worst = kSuccess;
+    for (const OperationResult& result : results)
+        worst = std::max(worst, result.status);
+    return worst;
+}
+
+}  // namespace station
