@@ -47,11 +47,17 @@ void TracingLink::Close()
 
 std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
 {
-    const std::uint32_t written = link_.Write(Buf, Count);
-    lastWrite_ = Clock::now();
     Exchange& exchange = exchanges_.emplace_back();
     exchange.command.assign(static_cast<const char*>(Buf), std::size_t(Count > 0 ? Count : 0));
     exchange.timeout = link_.ReadTimeout();
+    std::uint32_t written = 0;
+    try {
+        written = link_.Write(Buf, Count);
+    } catch (const std::exception& error) {
+        traceError(error);
+        throw;
+    }
+    lastWrite_ = Clock::now();
     if (tracing())
         traceLine("> " + link_.Peer() + " " + std::to_string(exchange.command.size()) + " " +
                   net::datagramText(exchange.command));
@@ -64,10 +70,7 @@ std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
     try {
         received = link_.Read(Buf, Count);
     } catch (const std::exception& error) {
-        const std::string text = oneLine(error.what());
-        traceLine("! " + link_.Peer() + " " + text);
-        if (!exchanges_.empty())
-            exchanges_.back().error = text;
+        traceError(error);
         throw;
     }
     const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastWrite_);
@@ -104,17 +107,24 @@ void TracingLink::traceReply(std::uint32_t received)
               net::datagramText(std::string(datagram.begin(), datagram.end())));
 }
 
+void TracingLink::traceError(const std::exception& error)
+{
+    const std::string text = oneLine(error.what());
+    traceLine("! " + link_.Peer() + " " + text);
+    if (!exchanges_.empty())
+        exchanges_.back().error = text;
+}
+
 void TracingLink::traceLine(const std::string& text)
 {
-    if (!tracing())
-        return;
-    char stamp[32];
-    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    std::snprintf(stamp, sizeof stamp, "%.6f ", seconds);
-    if (trace_ != nullptr)
+    if (trace_ != nullptr) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.6f ", std::chrono::duration<double>(Clock::now() - start_).count());
         *trace_ << stamp << text << std::endl;  // flushed: a killed run keeps its trace
+    }
+    // Timed by the record's own clock, as its other lines are.
     if (record_ != nullptr)
-        record_->line(stamp + text);
+        record_->note(text);
 }
 
 }  // namespace record
