@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -42,8 +41,11 @@ std::vector<std::string> imageLines(const std::string& named)
     if (size > kLargestDigestedImage)
         return lines;
     std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string digest = in.bad() || bytes.size() != size ? "" : sha256Hex(bytes);
+    std::vector<std::uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    // A file that changed size meanwhile is not the one the header names.
+    const bool whole = in.gcount() == std::streamsize(size) && in.peek() == std::ifstream::traits_type::eof();
+    const std::string digest = whole ? sha256Hex(bytes) : "";
     lines.push_back("image sha256: " + (digest.empty() ? std::string("unknown (the file could not be read)") : digest));
     return lines;
 }
