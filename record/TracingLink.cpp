@@ -45,18 +45,26 @@ void TracingLink::Close()
     link_.Close();
 }
 
+template <typename Transfer>
+std::uint32_t TracingLink::passingErrors(Transfer transfer)
+{
+    try {
+        return transfer();
+    } catch (const std::exception& error) {
+        const std::string text = oneLine(error.what());
+        traceLine("! " + link_.Peer() + " " + text);
+        if (!exchanges_.empty())
+            exchanges_.back().error = text;
+        throw;
+    }
+}
+
 std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
 {
     Exchange& exchange = exchanges_.emplace_back();
     exchange.command.assign(static_cast<const char*>(Buf), std::size_t(Count > 0 ? Count : 0));
     exchange.timeout = link_.ReadTimeout();
-    std::uint32_t written = 0;
-    try {
-        written = link_.Write(Buf, Count);
-    } catch (const std::exception& error) {
-        traceError(error);
-        throw;
-    }
+    const std::uint32_t written = passingErrors([&] { return link_.Write(Buf, Count); });
     lastWrite_ = Clock::now();
     if (tracing())
         traceLine("> " + link_.Peer() + " " + std::to_string(exchange.command.size()) + " " +
@@ -66,13 +74,7 @@ std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
 
 std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
 {
-    std::uint32_t received = 0;
-    try {
-        received = link_.Read(Buf, Count);
-    } catch (const std::exception& error) {
-        traceError(error);
-        throw;
-    }
+    const std::uint32_t received = passingErrors([&] { return link_.Read(Buf, Count); });
     const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastWrite_);
     if (tracing())
         traceReply(received);
@@ -107,13 +109,6 @@ void TracingLink::traceReply(std::uint32_t received)
               net::datagramText(std::string(datagram.begin(), datagram.end())));
 }
 
-void TracingLink::traceError(const std::exception& error)
-{
-    const std::string text = oneLine(error.what());
-    traceLine("! " + link_.Peer() + " " + text);
-    if (!exchanges_.empty())
-        exchanges_.back().error = text;
-}
 
 void TracingLink::traceLine(const std::string& text)
 {

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -61,7 +60,10 @@ private:
     // Both only with a trace or a record: formatting every block costs time.
     bool tracing() const { return trace_ != nullptr || record_ != nullptr; }
     void traceReply(std::uint32_t received);
-    void traceError(const std::exception& error);
+    // Runs a send or a read; what it raises is traced, kept with its exchange and
+    // passed on.
+    template <typename Transfer>
+    std::uint32_t passingErrors(Transfer transfer);
     void traceLine(const std::string& text);
 
     zenvar::AdapterLink& link_;
