@@ -6,7 +6,6 @@
 #include "record/Sha256.h"
 #include "support/TestSupport.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using record::OperationRecord;
-using ::testing::HasSubstr;
 
 TEST(OperationRecord, KeepsTheNewestHundredAndLeavesOtherFilesAlone)
 {
@@ -94,7 +92,7 @@ TEST(OperationRecord, RecordsOfOneMomentGetAFileEach)
         const std::string text = readText(records[n]->path());
         EXPECT_EQ(text.find("zenvar-loader operation record\n"), 0u) << n;
         EXPECT_EQ(text.rfind("zenvar-loader operation record\n"), 0u) << n;
-        EXPECT_THAT(text, ::testing::EndsWith("\noutcome: record-" + std::to_string(n) + "\n"));
+        EXPECT_TRUE(text.ends_with("\noutcome: record-" + std::to_string(n) + "\n")) << text;
     }
 }
 
@@ -128,7 +126,7 @@ TEST(OperationRecord, AnUnusableFolderWarnsOnceAndNeverThrows)
         EXPECT_FALSE(record.good());
         EXPECT_TRUE(record.path().empty());
         ASSERT_EQ(warnings.size(), 1u) << folder;
-        EXPECT_THAT(warnings[0], ::testing::StartsWith("cannot keep a record of this operation: "));
+        EXPECT_TRUE(warnings[0].starts_with("cannot keep a record of this operation: ")) << warnings[0];
     }
 }
 
@@ -144,8 +142,11 @@ TEST(OperationRecord, TheImagesDigestCoversTheWholeFile)
         OperationRecord record(dir.path(), recordHeader("update", "127.0.0.1", "", image.string()), nullptr);
         path = record.path();
     }
-    EXPECT_THAT(readText(path), HasSubstr("\nimage size: 1000000 bytes\n"
-                                          "image sha256: cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0\n"));
+    const std::string text = readText(path);
+    EXPECT_NE(text.find("\nimage size: 1000000 bytes\n"
+                        "image sha256: cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0\n"),
+              std::string::npos)
+        << text;
 }
 
 // Every test keeps its records in a fresh folder of its own under the system's
@@ -153,7 +154,9 @@ TEST(OperationRecord, TheImagesDigestCoversTheWholeFile)
 TEST(RecordFolder, TestsKeepTheirRecordsInATemporaryFolder)
 {
     const fs::path folder = record::defaultRecordFolder();
-    const fs::path temporary = fs::temp_directory_path();
+    fs::path temporary = fs::temp_directory_path();
+    if (!temporary.has_filename())
+        temporary = temporary.parent_path();  // Windows ends it with a separator
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::mismatch(temporary.begin(), temporary.end(), folder.begin(), folder.end()).first ==
                 temporary.end())

@@ -1,18 +1,15 @@
 // The tracing link and the record together: the lines an operation leaves, and when.
 
-#include "record/OperationRecord.h"
+#include "RecordTestSupport.h"
+#include "net/SocketError.h"
 #include "record/RecordingObserver.h"
 #include "record/TracingLink.h"
-#include "net/SocketError.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,14 +17,7 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using namespace std::chrono_literals;
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The record's timed lines, "<seconds> <text>", in the order of the file.
 struct TimedLine {
@@ -48,15 +38,6 @@ std::vector<TimedLine> timedLines(const std::string& record)
     return lines;
 }
 
-record::RecordHeader updateHeader()
-{
-    record::RecordHeader header;
-    header.program = "zenvar-flash";
-    header.operation = "update";
-    header.target = "127.0.0.1";
-    return header;
-}
-
 // An update that fails with a wrong checksum, through a tracing link into a record
 // that started a while before the link: the record's events and datagrams are timed
 // from the record's one start, so that the times never go down the file. The window
@@ -75,7 +56,7 @@ TEST(RecordTimes, EveryLineCountsFromTheRecordsStart)
 
         std::filesystem::path path;
         {
-            record::OperationRecord kept(dir.path(), updateHeader(), {});
+            record::OperationRecord kept(dir.path(), recordHeader("update"), {});
             path = kept.path();
             // Whatever comes first (the image's digest, the user's click) takes time.
             std::this_thread::sleep_for(50ms);
@@ -90,7 +71,7 @@ TEST(RecordTimes, EveryLineCountsFromTheRecordsStart)
                 windowLink.startOperation(nullptr);
         }
 
-        const std::vector<TimedLine> lines = timedLines(fileText(path));
+        const std::vector<TimedLine> lines = timedLines(readText(path));
         ASSERT_GT(lines.size(), 10u);
         bool checksumNoted = false;
         for (std::size_t at = 0; at < lines.size(); ++at) {
@@ -115,7 +96,7 @@ TEST(TracingLink, ASendThatFailsIsTraced)
     std::filesystem::path path;
     std::vector<record::TracingLink::Exchange> exchanges;
     {
-        record::OperationRecord kept(dir.path(), updateHeader(), {});
+        record::OperationRecord kept(dir.path(), recordHeader("update"), {});
         path = kept.path();
         record::TracingLink traced(link, &trace, &kept);
         traced.SetHost("127.0.0.1");
@@ -132,8 +113,9 @@ TEST(TracingLink, ASendThatFailsIsTraced)
     for (std::string line; std::getline(lines, line);)
         traced.push_back(line.substr(line.find(' ') + 1));
     EXPECT_EQ(traced, (std::vector<std::string>{"> 127.0.0.1:11880 3 I1.", refusal}));
-    EXPECT_THAT(fileText(path), HasSubstr(" > 127.0.0.1:11880 3 I1.\n"));
-    EXPECT_THAT(fileText(path), HasSubstr(" " + refusal + "\n"));
+    const std::string text = readText(path);
+    EXPECT_NE(text.find(" > 127.0.0.1:11880 3 I1.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" " + refusal + "\n"), std::string::npos) << text;
     ASSERT_EQ(exchanges.size(), 2u);
     EXPECT_EQ(exchanges[1].command, "I2.");
     EXPECT_EQ(exchanges[1].error, error);
