@@ -29,9 +29,13 @@ struct RecordFile::Syncer {
 
     void run()
     {
-        std::unique_lock lock(mutex);
-        while (!closing) {
-            wake.wait_for(lock, kSyncInterval, [this] { return closing; });
+        for (bool last = false; !last;) {
+            {
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, kSyncInterval, [this] { return closing; });
+                last = closing;
+            }
+            // Unlocked, so that the writer never waits for the disk, not even to close.
             if (unsynced.exchange(false))
                 syncToDisk(descriptor);
         }
