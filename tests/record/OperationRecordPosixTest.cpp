@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -104,14 +106,34 @@ int recordVersionQueries(const fs::path& folder)
     return warnings;
 }
 
+// recordVersionQueries in a child process whose files may reach limit bytes, as a
+// shell's "trap '' XFSZ; ulimit -f" makes it: a write beyond fails with EFBIG. Its wait
+// status. (The test's own process starts no record thread: a fork must find it alone.)
+int recordVersionQueriesInChild(const fs::path& folder, rlim_t limit)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limits{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &limits);
+        _exit(recordVersionQueries(folder));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
 // A record the system refuses to hold (a file-size limit, as a quota or a full disk
 // would) at its first line, on the way or at its outcome: the program goes on to its
 // end, and zenvar-flash hears one warning.
 TEST(OperationRecord, ARecordThatCannotBeWrittenNeverEndsTheProgram)
 {
     TempDir dir;
-    ASSERT_EQ(recordVersionQueries(dir.file("unlimited")), 0);
-    const auto whole = fs::file_size(record::listRecords(dir.file("unlimited")).front().path);
+    const int unlimited = recordVersionQueriesInChild(dir.file("unlimited"), RLIM_INFINITY);
+    ASSERT_TRUE(WIFEXITED(unlimited) && WEXITSTATUS(unlimited) == 0) << unlimited;
+    std::uintmax_t whole = UINTMAX_MAX;  // the shorter record, so that the limit cuts both
+    for (const record::RecordSummary& kept : record::listRecords(dir.file("unlimited")))
+        whole = std::min(whole, fs::file_size(kept.path));
     struct Case {
         const char* name;
         rlim_t limit;  // bytes a file may reach
@@ -119,17 +141,7 @@ TEST(OperationRecord, ARecordThatCannotBeWrittenNeverEndsTheProgram)
     const Case cases[] = {{"not a line", 0}, {"the header only", 300}, {"all but the outcome", rlim_t(whole) - 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = dir.file(c.name);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);  // as a shell's trap does; the writes fail with EFBIG
-            const rlimit limit{c.limit, c.limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            _exit(recordVersionQueries(folder));
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+        const int status = recordVersionQueriesInChild(dir.file(c.name), c.limit);
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
     }
