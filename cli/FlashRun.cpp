@@ -70,14 +70,15 @@ std::string keptRecord(const record::OperationRecord* kept)
     return kept != nullptr && kept->good() ? record::pathText(kept->path()) : "";
 }
 
-void finishRecord(record::OperationRecord* kept, const Ending& ending, const std::string& output)
+// The record ends with every line the user was shown, on either stream.
+void finishRecord(record::OperationRecord* kept, const Ending& ending, const ShownMessages& messages,
+                  const std::string& output)
 {
     if (kept == nullptr)
         return;
     record::RecordOutcome outcome;
     outcome.outcome = ending.outcome;
-    if (ending.status != kSuccess)
-        outcome.message = ending.detail.empty() ? ending.message : ending.message + "\n" + ending.detail;
+    outcome.message = messages.text();
     outcome.output = output;
     outcome.exitStatus = int(ending.status);
     kept->finish(outcome);
@@ -99,7 +100,8 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     record::TracingLink traced(link, streams.trace, streams.record);
-    ProgressReport progress(streams.messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
+    ShownMessages messages(streams.messages);
+    ProgressReport progress(messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
     ObserverTee observers(progress, controls.watcher);
     std::optional<record::RecordingObserver> recorded;
     if (streams.record != nullptr)
@@ -157,15 +159,15 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
 
     const bool toldInTheReport = ending.inTheReport && !options.json;
     if (ending.status != kSuccess && !ending.message.empty() && !toldInTheReport)
-        streams.messages << ending.message << std::endl;
+        messages << ending.message << std::endl;
     if (ending.status != kSuccess && !ending.detail.empty() && !toldInTheReport)
-        streams.messages << ending.detail << std::endl;
+        messages << ending.detail << std::endl;
     const std::string recordPath = keptRecord(streams.record);
     if (ending.status != kSuccess && !recordPath.empty())
-        streams.messages << recordNamedLine(recordPath) << std::endl;
+        messages << recordNamedLine(recordPath) << std::endl;
     if (!options.json) {
         streams.out << result << std::flush;
-        finishRecord(streams.record, ending, result);
+        finishRecord(streams.record, ending, messages, result);
         return ending.status;
     }
 
@@ -199,7 +201,7 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     json["record"] = recordPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(recordPath);
     const std::string line = jsonLine(json);
     streams.out << line << std::endl;
-    finishRecord(streams.record, ending, line + "\n");
+    finishRecord(streams.record, ending, messages, line + "\n");
     return ending.status;
 }
 
