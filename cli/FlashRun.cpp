@@ -55,11 +55,30 @@ std::string resultText(const station::OperationResult& result, const FlashOption
     return result.message + "\n";
 }
 
+}  // namespace
+
+station::OperationResult operate(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
+                                 const RunControls& controls, std::ostream& messages)
+{
+    ProgressReport progress(messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
+    ObserverTee observers(progress, controls.watcher);
+    station::OperationResult result =
+        station::runOperation(requestOf(options), link, {observers, controls.pause, streams.trace, streams.record});
+    progress.finishLine();
+    if (result.socketError) {
+        std::string causes = likelyCauses(options, &*result.socketError);
+        causes.pop_back();
+        result.detail = causes;
+    }
+    return result;
+}
+
 nlohmann::ordered_json resultJson(const station::OperationResult& result, const FlashOptions& options)
 {
     const zenvar::SessionReport& found = result.report;
+    const station::Operation operation = operationOf(options.command);
     nlohmann::ordered_json json;
-    json["operation"] = station::operationName(result.operation);
+    json["operation"] = station::operationName(operation);
     json["outcome"] = result.outcome;
     json["exitStatus"] = int(result.status);
     json["message"] = result.message;
@@ -76,12 +95,12 @@ nlohmann::ordered_json resultJson(const station::OperationResult& result, const 
         json["state"] = found.bootloader ? "bootloader" : "firmware";
         json["simpleBusMode"] = found.simpleBusMode;
         json["deviceType"] = found.deviceType ? nlohmann::ordered_json(*found.deviceType) : nullptr;
-        if (result.operation != station::Operation::Update)
+        if (operation != station::Operation::Update)
             json["version"] = found.version;
     } else {
         json["state"] = nullptr;
     }
-    if (result.operation == station::Operation::Update) {
+    if (operation == station::Operation::Update) {
         json["blocksSent"] = found.blocksConfirmed;
         json["blocks"] = found.blocks;
     }
@@ -90,38 +109,27 @@ nlohmann::ordered_json resultJson(const station::OperationResult& result, const 
     return json;
 }
 
-}  // namespace
-
 int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
                const RunControls& controls)
 {
-    ProgressReport progress(streams.messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
-    ObserverTee observers(progress, controls.watcher);
-    station::OperationResult result =
-        station::runOperation(requestOf(options), link, {observers, controls.pause, streams.trace, streams.record});
-    progress.finishLine();
-    // What a socket error means, in the words detect uses.
-    if (result.socketError) {
-        std::string causes = likelyCauses(options, &*result.socketError);
-        causes.pop_back();
-        result.detail = causes;
-    }
+    ShownMessages messages(streams.messages);
+    const station::OperationResult result = operate(options, link, streams, controls, messages);
 
     // detect's report tells a socket error itself.
     const bool reported = result.operation == station::Operation::Detect && result.socketError && !options.json;
     // Standard output keeps the result alone, for scripts that read it.
     if (!reported && !options.quiet && !options.json && !result.hardwareAddress.empty())
-        streams.messages << "The adapter's MAC address: " << result.hardwareAddress << std::endl;
+        messages << "The adapter's MAC address: " << result.hardwareAddress << std::endl;
     if (!result.succeeded() && !reported && !result.message.empty())
-        streams.messages << result.message << std::endl;
+        messages << result.message << std::endl;
     if (!result.succeeded() && !reported && !result.detail.empty())
-        streams.messages << result.detail << std::endl;
+        messages << result.detail << std::endl;
     if (!result.succeeded() && !result.recordPath.empty())
-        streams.messages << recordNamedLine(result.recordPath) << std::endl;
+        messages << recordNamedLine(result.recordPath) << std::endl;
     const std::string shown =
         options.json ? jsonLine(resultJson(result, options)) + "\n" : resultText(result, options);
     streams.out << shown << std::flush;
-    station::finishRecord(streams.record, result, shown);
+    station::finishRecord(streams.record, result, messages.text(), shown);
     return result.status;
 }
 

@@ -4,8 +4,11 @@
 #include "Interrupt.h"
 #include "link/AdapterLink.h"
 #include "record/OperationRecord.h"
+#include "station/OperationResult.h"
 #include "update/Pause.h"
 #include "update/SessionObserver.h"
+
+#include <nlohmann/json.hpp>
 
 #include <ostream>
 
@@ -30,6 +33,16 @@ struct RunControls {
     // Hears the session as the progress report does, when given: a station's table.
     zenvar::SessionObserver* watcher = nullptr;
 };
+
+// The version, update or detect command of options against one adapter over the
+// link, as zenvar-flash runs it: progress on messages (nothing when quiet), the
+// datagrams on the trace and into the record, and what a socket error means in the
+// words detect uses. The record is left for the caller to finish.
+station::OperationResult operate(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
+                                 const RunControls& controls, std::ostream& messages);
+
+// The result as the JSON object a single run prints.
+nlohmann::ordered_json resultJson(const station::OperationResult& result, const FlashOptions& options);
 
 // Runs the version, update or detect command against one adapter over the link and
 // tells how it went; finishes the record with the outcome and, when the run failed,

@@ -47,7 +47,8 @@ station::LinkPlaceAccess::UpdateRunner unitUpdate(const FlashOptions& options, c
         request.interfaceIndex = interfaceIndex;
         request.imagePath = options.imagePath;
         const station::OperationResult result = station::runOperation(request, link, {observer, zenvar::sleepFor, nullptr, kept.get()});
-        station::finishRecord(kept.get(), result, result.message + "\n");
+        const std::string told = result.succeeded() ? "" : result.message + "\n";
+        station::finishRecord(kept.get(), result, told, result.succeeded() ? result.message + "\n" : "");
         return result;
     };
 }

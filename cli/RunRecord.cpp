@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace flash {
 namespace {
@@ -48,6 +49,36 @@ std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options
 std::string recordNamedLine(const std::string& path)
 {
     return "The record of this operation, for support: " + path;
+}
+
+ShownMessages::ShownMessages(std::ostream& screen) : std::ostream(static_cast<std::streambuf*>(this)), screen_(screen) {}
+
+int ShownMessages::overflow(int c)
+{
+    using Traits = std::streambuf::traits_type;
+    if (c != Traits::eof()) {
+        const char character = Traits::to_char_type(c);
+        xsputn(&character, 1);
+    }
+    return Traits::not_eof(c);
+}
+
+std::streamsize ShownMessages::xsputn(const char* s, std::streamsize n)
+{
+    screen_.write(s, n);
+    for (const char c : std::string_view(s, std::size_t(n))) {
+        if (c == '\r')
+            shown_.erase(shown_.find_last_of('\n') + 1);  // npos + 1: the whole text
+        else
+            shown_ += c;
+    }
+    return n;
+}
+
+int ShownMessages::sync()
+{
+    screen_.flush();
+    return screen_ ? 0 : -1;
 }
 
 record::RecordWarning warnOnce(std::ostream& messages)

@@ -39,11 +39,11 @@ std::string oneLine(std::string text)
 
 // The socket error that ended a detection, in words a technician reads at a glance,
 // then the system's own.
-std::string errorText(const Json& found, const std::string& host)
+std::string errorText(const station::OperationResult& found, const std::string& host)
 {
-    const std::string systemWords = oneLine(found.value("message", ""));
+    const std::string systemWords = oneLine(found.message);
     std::string words;
-    switch (socketErrorMeaning(found.value("errorCode", 0))) {
+    switch (socketErrorMeaning(found.socketError ? found.socketError->code() : 0)) {
     case SocketErrorMeaning::Refused: words = "refused: something answers at " + host + ", but not an adapter"; break;
     case SocketErrorMeaning::Unreachable: words = "unreachable: no way to " + host + " through this interface"; break;
     case SocketErrorMeaning::NotPermitted:
@@ -55,19 +55,25 @@ std::string errorText(const Json& found, const std::string& host)
     return words + " (" + systemWords + ")";
 }
 
-// What answered behind a probed interface, from its detection's JSON; a member a
-// result lacks (one whose run was cut short) reads as not there.
-std::string answerText(const Json& found, const std::string& host)
+// What answered behind a probed interface, from its detection's result.
+std::string answerText(const station::OperationResult& found, const std::string& host)
 {
-    if (found.value("outcome", "") == "system-error")
+    if (found.outcome == "system-error")
         return errorText(found, host);
-    const Json state = found.value("state", Json());
-    if (state.is_null())
+    const zenvar::SessionReport& report = found.report;
+    if (!report.adapterFound)
         return "nothing answered";
-    std::string text = state == "bootloader" ? "boot loader ready" : "firmware " + found.value("version", "");
-    if (found.value("simpleBusMode", false))
+    std::string text = report.bootloader ? "boot loader ready" : "firmware " + report.version;
+    if (report.simpleBusMode)
         text += ", simple bus mode";
+    if (!found.hardwareAddress.empty())
+        text += ", MAC address " + found.hardwareAddress;
     return text;
+}
+
+Json orNull(bool known, Json value)
+{
+    return known ? std::move(value) : Json();
 }
 
 }  // namespace
@@ -107,7 +113,7 @@ int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
 }
 
 int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
-               const std::vector<TargetResult>& results, const Streams& streams)
+               const std::vector<station::OperationResult>& results, const Streams& streams)
 {
     std::vector<std::string> probedNames;
     int answered = 0;
@@ -127,26 +133,29 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
         json["probed"] = row.probed;
         std::string what;
         if (row.probed) {
-            const TargetResult& result = results.at(next++);
+            const station::OperationResult& result = results.at(next++);
+            const zenvar::SessionReport& found = result.report;
             probedNames.push_back(each.name);
             statuses.push_back(result.status);
             answered += result.status == kSuccess ? 1 : 0;
-            what = answerText(result.json, options.host);
-            json["state"] = result.json.value("state", Json());
-            json["version"] = result.json.value("version", Json());
-            json["simpleBusMode"] = result.json.value("simpleBusMode", Json());
+            what = answerText(result, options.host);
+            json["state"] = orNull(found.adapterFound, found.bootloader ? "bootloader" : "firmware");
+            json["version"] = orNull(found.adapterFound, found.version);
+            json["simpleBusMode"] = orNull(found.adapterFound, found.simpleBusMode);
+            json["hardwareAddress"] = orNull(!result.hardwareAddress.empty(), result.hardwareAddress);
             json["exitStatus"] = result.status;
             json["message"] = what;
             // A socket error's meaning, and its number, as the detection gave them.
-            for (const char* member : {"detail", "errorCode"}) {
-                if (result.json.contains(member))
-                    json[member] = result.json[member];
-            }
+            if (!result.detail.empty())
+                json["detail"] = result.detail;
+            if (result.socketError)
+                json["errorCode"] = result.socketError->code();
         } else {
             what = notProbedText(row, options);
             json["state"] = nullptr;
             json["version"] = nullptr;
             json["simpleBusMode"] = nullptr;
+            json["hardwareAddress"] = nullptr;
             json["exitStatus"] = nullptr;
             json["message"] = what;
         }
@@ -160,7 +169,7 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
         }
     }
 
-    const int status = answered > 0 ? kSuccess : probedNames.empty() ? kNoAdapter : stationExitStatus(statuses);
+    const int status = answered > 0 ? kSuccess : probedNames.empty() ? kNoAdapter : station::stationExitStatus(statuses);
     if (options.json) {
         Json summary;
         summary["operation"] = "scan";

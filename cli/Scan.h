@@ -42,6 +42,6 @@ int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
 // when nothing was probed, else the highest status of the detections (1 when each
 // ended with a socket error).
 int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
-               const std::vector<TargetResult>& results, const Streams& streams);
+               const std::vector<station::OperationResult>& results, const Streams& streams);
 
 }  // namespace flash

@@ -5,6 +5,7 @@
 #include "RunRecord.h"
 #include "SharedTrace.h"
 #include "StationBoard.h"
+#include "station/OperationRun.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,36 +24,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// How a target ends that raised an error of its own, or could not run at all.
-TargetResult systemErrorResult(const std::string& interfaceName, const std::string& message)
-{
-    return {kSystemError,
-            {{"operation", ""}, {"outcome", "system-error"}, {"exitStatus", int(kSystemError)},
-             {"message", message}, {"interface", interfaceName}}};
-}
-
-// One target's run, exactly the single run but quiet, its result taken as JSON.
-// Each target keeps a record of its own.
-TargetResult runTarget(const FlashOptions& options, const Target& target, std::ostream* trace,
-                       const Interruption& interruption, zenvar::SessionObserver& watcher,
-                       const record::RecordWarning& warning)
+// One target's run, exactly the single run but quiet. Each target keeps a record of
+// its own, which ends with the JSON line a run through its interface alone prints.
+station::OperationResult runTarget(const FlashOptions& options, const Target& target, std::ostream* trace,
+                                   const Interruption& interruption, zenvar::SessionObserver& watcher,
+                                   const record::RecordWarning& warning)
 {
     FlashOptions one = options;
     one.interfaces = {target.interfaceName};
-    one.json = true;
     one.quiet = true;
-    std::ostringstream out, messages;  // the message is in the JSON too
-    try {
-        const auto kept = startRecord(one, target.interfaceName, warning);
-        TargetResult result;
-        result.status = runCommand(one, target.link, {out, messages, false, trace, kept.get()},
-                                   {target.pause, interruption, &watcher});
-        result.json = nlohmann::ordered_json::parse(out.str());
-        return result;
-    } catch (const std::exception& error) {
-        // Whatever escapes a run (its record, memory) ends that target alone.
-        return systemErrorResult(target.interfaceName, error.what());
-    }
+    const auto kept = startRecord(one, target.interfaceName, warning);
+    std::ostringstream out, messages;
+    const station::OperationResult result =
+        operate(one, target.link, {out, messages, false, trace, kept.get()}, {target.pause, interruption, &watcher},
+                messages);
+    station::finishRecord(kept.get(), result, "", jsonLine(resultJson(result, one)) + "\n");
+    return result;
 }
 
 // What streams.messages shows while the targets run.
@@ -95,10 +82,11 @@ private:
 
 }  // namespace
 
-std::vector<TargetResult> runTargets(const FlashOptions& options, const std::vector<Target>& targets,
-                                     const Streams& streams, const Interruption& interruption,
-                                     const std::function<void(const TargetResult&)>& ended,
-                                     const TargetThreadStart& startThread)
+std::vector<station::OperationResult> runTargets(
+    const FlashOptions& options, const std::vector<Target>& targets, const Streams& streams,
+    const Interruption& interruption,
+    const std::function<void(std::size_t target, const station::OperationResult&)>& ended,
+    const station::ThreadStart& startThread)
 {
     std::vector<std::string> names;
     for (const Target& target : targets)
@@ -115,75 +103,35 @@ std::vector<TargetResult> runTargets(const FlashOptions& options, const std::vec
 
     // The program's own standard error: the display owns streams.messages meanwhile.
     const record::RecordWarning warning = warnOnce(std::cerr);
-    std::vector<TargetResult> results(targets.size());
-    std::mutex mutex;
-    std::condition_variable endedSignal;
-    std::deque<std::size_t> endedTargets;
-    auto finish = [&](std::size_t target, TargetResult result) {
-        board.end(target, result.json.value("outcome", ""));
-        std::lock_guard lock(mutex);
-        results[target] = std::move(result);
-        endedTargets.push_back(target);
-        endedSignal.notify_one();
-    };
-
-    // Declared after all that the threads use: however this call is left, each
-    // thread is first asked to stop, as Ctrl+C would, and then joined.
-    std::vector<std::jthread> threads;
-    threads.reserve(targets.size());
-    for (std::size_t target = 0; target < targets.size(); ++target) {
-        try {
-            threads.push_back(startThread([&, target](std::stop_token stop) {
-                const Interruption stoppable{interruption.defer, [&interruption, stop] {
-                                                 return stop.stop_requested() || interruption.requested();
-                                             }};
-                finish(target, runTarget(options, targets[target], traces[target].get(), stoppable,
-                                         board.watcher(target), warning));
-            }));
-        } catch (const std::system_error& error) {
-            // A station that cannot run whole stops: the targets under way end as
-            // after Ctrl+C, and the rest without having sent anything.
-            for (std::jthread& thread : threads)
-                thread.request_stop();
-            for (std::size_t left = target; left < targets.size(); ++left)
-                finish(left, systemErrorResult(targets[left].interfaceName,
-                                               std::string("Cannot start this target: ") + error.what()));
-            break;
-        }
-    }
-
     StationDisplay display(streams, options.quiet);
-    for (std::size_t running = targets.size(); running > 0;) {
-        std::deque<std::size_t> justEnded;
-        {
-            std::unique_lock lock(mutex);
-            endedSignal.wait_for(lock, 100ms, [&] { return !endedTargets.empty(); });
-            justEnded.swap(endedTargets);
+    station::TargetsWatch watch;
+    watch.tick = [&] { display.show(board); };
+    watch.ended = [&](std::size_t target, const station::OperationResult& result) {
+        if (ended) {
+            ended(target, result);
+            display.tableInterrupted();
         }
-        display.show(board);
-        for (std::size_t target : justEnded) {
-            --running;
-            if (ended) {
-                std::lock_guard lock(mutex);
-                ended(results[target]);
-                display.tableInterrupted();
-            }
-        }
-    }
-    return results;
+    };
+    return station::runTargets(
+        targets.size(),
+        [&](std::size_t target, std::stop_token stop) {
+            const Interruption stoppable{interruption.defer, [&interruption, stop] {
+                                             return stop.stop_requested() || interruption.requested();
+                                         }};
+            station::OperationResult result = runTarget(options, targets[target], traces[target].get(), stoppable,
+                                                        board.watcher(target), warning);
+            board.end(target, result.outcome);
+            return result;
+        },
+        watch, startThread);
 }
 
-std::jthread startTargetThread(std::function<void(std::stop_token)> work)
+nlohmann::ordered_json targetJson(const station::OperationResult& result, const FlashOptions& options,
+                                  const std::string& interfaceName)
 {
-    return std::jthread(std::move(work));
-}
-
-int stationExitStatus(const std::vector<int>& statuses)
-{
-    int worst = kSuccess;
-    for (int status : statuses)
-        worst = std::max(worst, status);
-    return worst;
+    FlashOptions one = options;
+    one.interfaces = {interfaceName};
+    return resultJson(result, one);
 }
 
 int runStation(const FlashOptions& options, const std::vector<Target>& targets, const Streams& streams,
@@ -191,10 +139,14 @@ int runStation(const FlashOptions& options, const std::vector<Target>& targets, 
 {
     const auto start = Clock::now();
     // With --json each target's line goes out as it ends; without, all wait for the end.
-    std::function<void(const TargetResult&)> printAsItEnds;
-    if (options.json)
-        printAsItEnds = [&](const TargetResult& result) { streams.out << jsonLine(result.json) << std::endl; };
-    const std::vector<TargetResult> results = runTargets(options, targets, streams, interruption, printAsItEnds);
+    std::function<void(std::size_t, const station::OperationResult&)> printAsItEnds;
+    if (options.json) {
+        printAsItEnds = [&](std::size_t target, const station::OperationResult& result) {
+            streams.out << jsonLine(targetJson(result, options, targets[target].interfaceName)) << std::endl;
+        };
+    }
+    const std::vector<station::OperationResult> results =
+        runTargets(options, targets, streams, interruption, printAsItEnds);
 
     std::vector<int> statuses;
     std::vector<std::string> failed;
@@ -203,7 +155,7 @@ int runStation(const FlashOptions& options, const std::vector<Target>& targets, 
         if (results[target].status != kSuccess)
             failed.push_back(targets[target].interfaceName);
     }
-    const int status = stationExitStatus(statuses);
+    const int status = station::stationExitStatus(statuses);
 
     if (options.json) {
         nlohmann::ordered_json summary;
@@ -220,20 +172,20 @@ int runStation(const FlashOptions& options, const std::vector<Target>& targets, 
 
     std::string text;
     for (std::size_t target = 0; target < targets.size(); ++target) {
-        const TargetResult& result = results[target];
+        const station::OperationResult& result = results[target];
         const std::string prefix = targets[target].interfaceName + ": ";
-        text += prefix + result.json.value("message", "");
+        text += prefix + result.message;
         if (result.status == kSuccess) {
             text += "\n";
             continue;
         }
         text += " (exit status " + std::to_string(result.status) + ")\n";
         // Then, as a run against it alone tells them: which file and why, and the record.
-        std::istringstream detail(result.json.value("detail", ""));
+        std::istringstream detail(result.detail);
         for (std::string line; std::getline(detail, line);)
             text += prefix + line + "\n";
-        if (const auto kept = result.json.find("record"); kept != result.json.end() && kept->is_string())
-            text += prefix + recordNamedLine(kept->get<std::string>()) + "\n";
+        if (!result.recordPath.empty())
+            text += prefix + recordNamedLine(result.recordPath) + "\n";
     }
     if (failed.empty()) {
         text += "All " + std::to_string(targets.size()) + " targets succeeded.\n";

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "FlashRun.h"
-
-#include <nlohmann/json.hpp>
+#include "station/Targets.h"
 
 #include <functional>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace flash {
@@ -20,30 +17,22 @@ struct Target {
     zenvar::Pause pause = zenvar::sleepFor;
 };
 
-// How one target's run ended: its exit status and the JSON object a single run
-// gives, with the member interface.
-struct TargetResult {
-    int status = 0;
-    nlohmann::ordered_json json;
-};
-
-// Starts one target's thread; its work stops at the next block once a stop is
-// requested. The program's is std::jthread's own; a test's may fail as a system
-// short of threads does.
-using TargetThreadStart = std::function<std::jthread(std::function<void(std::stop_token)>)>;
-std::jthread startTargetThread(std::function<void(std::stop_token)> work);
-
 // Runs the command of options against every target at the same time, each on its
 // own thread with its own session, exactly as a run against that target alone
 // would. While they run, streams.messages shows a table redrawn in place on a
 // terminal, plain lines elsewhere, nothing when quiet. ended hears each target as it
-// ends, on the calling thread. Returns the results in the targets' order. When a
-// thread cannot be started, those under way stop as Ctrl+C stops them and the rest
-// end as system errors without having run.
-std::vector<TargetResult> runTargets(const FlashOptions& options, const std::vector<Target>& targets,
-                                     const Streams& streams, const Interruption& interruption,
-                                     const std::function<void(const TargetResult&)>& ended = {},
-                                     const TargetThreadStart& startThread = startTargetThread);
+// ends, on the calling thread. Each target keeps a record of its own. Returns the
+// results in the targets' order. When a thread cannot be started, those under way
+// stop as Ctrl+C stops them and the rest end as system errors without having run.
+std::vector<station::OperationResult> runTargets(
+    const FlashOptions& options, const std::vector<Target>& targets, const Streams& streams,
+    const Interruption& interruption,
+    const std::function<void(std::size_t target, const station::OperationResult&)>& ended = {},
+    const station::ThreadStart& startThread = station::startThread);
+
+// A target's result as the JSON object a single run through its interface prints.
+nlohmann::ordered_json targetJson(const station::OperationResult& result, const FlashOptions& options,
+                                  const std::string& interfaceName);
 
 // version or update against several targets: the runs above, then one result line
 // per target (for a failed one also which file and why, and its record) and a
@@ -52,9 +41,5 @@ std::vector<TargetResult> runTargets(const FlashOptions& options, const std::vec
 int runStation(const FlashOptions& options, const std::vector<Target>& targets, const Streams& streams,
                const Interruption& interruption = {});
 
-// 0 when every target succeeded; otherwise the highest of the failed ones' statuses,
-// so that Ctrl+C (130) outranks everything and a failed transfer (6) outranks an
-// adapter that did not answer (4).
-int stationExitStatus(const std::vector<int>& statuses);
 
 }  // namespace flash

@@ -8,9 +8,8 @@
 #include "Sha256.h"
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -18,10 +17,7 @@ namespace record {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// How often the syncing thread puts new lines on the disk.
-constexpr auto kSyncInterval = 200ms;
 // An image larger than this is not what an update takes; its digest is not worth the wait.
 constexpr std::uintmax_t kLargestDigestedImage = 16 * 1024 * 1024;
 
@@ -45,8 +41,11 @@ std::vector<std::string> imageLines(const std::string& named)
     if (size > kLargestDigestedImage)
         return lines;
     std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string digest = in.bad() || bytes.size() != size ? "" : sha256Hex(bytes);
+    std::vector<std::uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    // A file that changed size meanwhile is not the one the header names.
+    const bool whole = in.gcount() == std::streamsize(size) && in.peek() == std::ifstream::traits_type::eof();
+    const std::string digest = whole ? sha256Hex(bytes) : "";
     lines.push_back("image sha256: " + (digest.empty() ? std::string("unknown (the file could not be read)") : digest));
     return lines;
 }
@@ -63,6 +62,11 @@ std::string namedValue(const std::string& name, const std::string& value)
             text += "  ";
     }
     return text;
+}
+
+std::string withoutFinalLineFeed(const std::string& text)
+{
+    return text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
 }
 
 }  // namespace
@@ -88,8 +92,10 @@ OperationRecord::OperationRecord(const fs::path& folder, const RecordHeader& hea
     for (int attempt = 1; attempt <= 100 && file_ == nullptr; ++attempt) {
         path_ = folder / pathFromText(attempt == 1 ? name : name.substr(0, name.size() - 4) + "-" +
                                                               std::to_string(attempt) + ".txt");
-        file_ = createNewFile(path_);
-        if (file_ == nullptr && errno != EEXIST)
+        auto file = std::make_unique<RecordFile>(path_);
+        if (file->good())
+            file_ = std::move(file);
+        else if (errno != EEXIST)
             break;
     }
     if (file_ == nullptr) {
@@ -99,7 +105,6 @@ OperationRecord::OperationRecord(const fs::path& folder, const RecordHeader& hea
         return;
     }
 
-    descriptor_ = descriptorOf(file_);
     line("zenvar-loader operation record");
     line("program: " + header.program + " " + kProductVersion);
     line("system: " + systemDescription());
@@ -111,7 +116,6 @@ OperationRecord::OperationRecord(const fs::path& folder, const RecordHeader& hea
             line(text);
     }
     line("lines: <seconds since start> > sent | < received | - no reply | ! error | # event");
-    syncer_ = std::thread([this] { keepOnDisk(); });
 }
 
 OperationRecord::~OperationRecord()
@@ -125,15 +129,8 @@ OperationRecord::~OperationRecord()
 
 void OperationRecord::line(std::string_view text)
 {
-    if (file_ == nullptr)
-        return;
-    // One write per line: what the system has survives the program.
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fputc('\n', file_) == EOF ||
-        std::fflush(file_) != 0) {
+    if (file_ != nullptr && !file_->writeLine(text))
         fail("cannot write to " + pathText(path_) + ": " + systemReason(errno));
-        return;
-    }
-    unsynced_ = true;
 }
 
 void OperationRecord::note(std::string_view text)
@@ -141,15 +138,11 @@ void OperationRecord::note(std::string_view text)
     if (file_ == nullptr)
         return;
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%.6f ", secondsSinceStart());
+    std::snprintf(stamp, sizeof stamp, "%.6f ",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
     std::string stamped(stamp);
     stamped += text;
     line(stamped);
-}
-
-double OperationRecord::secondsSinceStart() const
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void OperationRecord::finish(const RecordOutcome& outcome)
@@ -163,53 +156,20 @@ void OperationRecord::finish(const RecordOutcome& outcome)
     if (!outcome.box.empty())
         line(namedValue("box", outcome.box));
     if (!outcome.message.empty())
-        line(namedValue("message", outcome.message));
+        line(namedValue("message", withoutFinalLineFeed(outcome.message)));
     if (!outcome.output.empty())
-        line(namedValue("output", outcome.output.back() == '\n' ? outcome.output.substr(0, outcome.output.size() - 1)
-                                                                 : outcome.output));
+        line(namedValue("output", withoutFinalLineFeed(outcome.output)));
     if (outcome.exitStatus >= 0)
         line("exit status: " + std::to_string(outcome.exitStatus));
-    {
-        const std::lock_guard lock(syncMutex_);
-        stopping_ = true;
-    }
-    syncWake_.notify_one();
-    if (syncer_.joinable())
-        syncer_.join();
-    if (file_ != nullptr) {
-        syncToDisk(descriptor_);
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    file_.reset();  // its own thread puts the rest on the disk
 }
 
 void OperationRecord::fail(const std::string& what)
 {
-    if (file_ != nullptr) {
-        // Stop the syncing thread before the file it syncs goes away.
-        {
-            const std::lock_guard lock(syncMutex_);
-            stopping_ = true;
-        }
-        syncWake_.notify_one();
-        if (syncer_.joinable())
-            syncer_.join();
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    file_.reset();
     if (warning_) {
         warning_("cannot keep a record of this operation: " + what);
         warning_ = nullptr;
-    }
-}
-
-void OperationRecord::keepOnDisk()
-{
-    std::unique_lock lock(syncMutex_);
-    while (!stopping_) {
-        syncWake_.wait_for(lock, kSyncInterval, [this] { return stopping_; });
-        if (unsynced_.exchange(false))
-            syncToDisk(descriptor_);
     }
 }
 

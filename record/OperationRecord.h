@@ -1,15 +1,13 @@
 #pragma once
 
-#include <atomic>
+#include "RecordFile.h"
+
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace record {
 
@@ -37,24 +35,21 @@ struct RecordOutcome {
 using RecordWarning = std::function<void(const std::string&)>;
 
 // One operation's record for support: a text file in the record folder, written line
-// by line as the operation runs. Every line reaches the system as it is written, so a
-// crash or a kill keeps everything up to that moment; a thread of its own asks the
-// system to put it on the disk a few times a second, so that a power cut loses at most
-// that much, and the operation never waits for the disk. A record that cannot be
-// written never throws: it warns once and then keeps quiet.
+// by line as the operation runs (RecordFile). A record that cannot be written never
+// throws and never stops the operation: it warns once and then keeps quiet.
 class OperationRecord {
 public:
     // Starts a record in folder: makes the folder when missing, deletes the oldest
-    // records so that this one makes at most kKeptRecords, and writes the header.
+    // finished records so that this one makes at most kKeptRecords, and writes the header.
     OperationRecord(const std::filesystem::path& folder, const RecordHeader& header, RecordWarning warning);
     OperationRecord(const OperationRecord&) = delete;
     OperationRecord& operator=(const OperationRecord&) = delete;
-    // Writes "unfinished" when finish was not called, and puts the file on the disk.
+    // Writes "unfinished" when finish was not called.
     ~OperationRecord();
 
     // Appends one line (without its line feed) as it is.
     void line(std::string_view text);
-    // A line with the time since the record started, as the datagram lines have it.
+    // A line with the time since the record started, as every timed line of it has.
     void note(std::string_view text);
     // Writes the outcome and closes the record; later lines are dropped.
     void finish(const RecordOutcome& outcome);
@@ -62,24 +57,14 @@ public:
     // Where the record is; empty when none could be made.
     const std::filesystem::path& path() const { return path_; }
     bool good() const { return file_ != nullptr; }
-    // Seconds since the record started, for lines that carry a time.
-    double secondsSinceStart() const;
 
 private:
     void fail(const std::string& what);
-    void keepOnDisk();
 
     RecordWarning warning_;
     std::filesystem::path path_;
-    std::FILE* file_ = nullptr;
-    int descriptor_ = -1;  // file_'s, for the syncing thread, which must not touch file_
+    std::unique_ptr<RecordFile> file_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-
-    std::mutex syncMutex_;
-    std::condition_variable syncWake_;
-    bool stopping_ = false;
-    std::atomic<bool> unsynced_ = false;
-    std::thread syncer_;
 };
 
 }  // namespace record

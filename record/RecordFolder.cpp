@@ -1,5 +1,6 @@
 #include "RecordFolder.h"
 
+#include "RecordSystem.h"
 #include "RecordTime.h"
 
 #include <algorithm>
@@ -60,9 +61,13 @@ std::string recordFileName(std::chrono::system_clock::time_point started, const 
 void pruneRecords(const fs::path& folder, std::size_t keep)
 {
     const std::vector<fs::path> files = recordFiles(folder);
-    for (std::size_t at = 0; at + keep < files.size(); ++at) {
-        std::error_code ignored;  // one that cannot be deleted now goes next time
-        fs::remove(files[at], ignored);
+    std::size_t left = files.size();
+    // A record still being written (a long update in another window or by another
+    // target) stays, and the next oldest goes in its place; one that cannot be
+    // deleted now goes next time.
+    for (std::size_t at = 0; at < files.size() && left > keep; ++at) {
+        if (removeUnlessBeingWritten(files[at]))
+            --left;
     }
 }
 

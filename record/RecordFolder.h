@@ -21,7 +21,8 @@ std::filesystem::path defaultRecordFolder();
 std::string recordFileName(std::chrono::system_clock::time_point started, const std::string& operation,
                            const std::string& interface = "");
 
-// Deletes the oldest records in folder so that keep of them remain.
+// Deletes the oldest records in folder so that keep of them remain, leaving alone
+// those still being written.
 void pruneRecords(const std::filesystem::path& folder, std::size_t keep);
 
 // What the listing of records shows of one.

@@ -3,7 +3,10 @@
 #include "RecordFolder.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 namespace record {
@@ -31,19 +34,40 @@ std::string systemDescription()
            std::to_string(version.dwBuildNumber);
 }
 
-std::FILE* createNewFile(const std::filesystem::path& path)
+int createRecordFile(const std::filesystem::path& path)
 {
-    return _wfopen(path.c_str(), L"wxb");
+    // _O_EXCL is CREATE_NEW, which msvcrt.dll has always known (unlike fopen's "x").
+    // _SH_DENYWR shares the file for reading alone, never for deletion: pruning
+    // cannot delete it while it is open.
+    return _wsopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
+                   _S_IREAD | _S_IWRITE);
 }
 
-int descriptorOf(std::FILE* file)
+bool writeAll(int descriptor, std::string_view text)
 {
-    return _fileno(file);
+    while (!text.empty()) {
+        const int written = _write(descriptor, text.data(), unsigned(text.size()));
+        if (written <= 0)
+            return false;
+        text.remove_prefix(std::size_t(written));
+    }
+    return true;
 }
 
 void syncToDisk(int descriptor)
 {
     _commit(descriptor);
+}
+
+void closeFile(int descriptor)
+{
+    _close(descriptor);
+}
+
+bool removeUnlessBeingWritten(const std::filesystem::path& path)
+{
+    // Refused with a sharing violation while a writer holds the file open.
+    return DeleteFileW(path.c_str()) != 0;
 }
 
 }  // namespace record

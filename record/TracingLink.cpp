@@ -45,13 +45,27 @@ void TracingLink::Close()
     link_.Close();
 }
 
+template <typename Transfer>
+std::uint32_t TracingLink::passingErrors(Transfer transfer)
+{
+    try {
+        return transfer();
+    } catch (const std::exception& error) {
+        const std::string text = oneLine(error.what());
+        traceLine("! " + link_.Peer() + " " + text);
+        if (!exchanges_.empty())
+            exchanges_.back().error = text;
+        throw;
+    }
+}
+
 std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
 {
-    const std::uint32_t written = link_.Write(Buf, Count);
-    lastWrite_ = Clock::now();
     Exchange& exchange = exchanges_.emplace_back();
     exchange.command.assign(static_cast<const char*>(Buf), std::size_t(Count > 0 ? Count : 0));
     exchange.timeout = link_.ReadTimeout();
+    const std::uint32_t written = passingErrors([&] { return link_.Write(Buf, Count); });
+    lastWrite_ = Clock::now();
     if (tracing())
         traceLine("> " + link_.Peer() + " " + std::to_string(exchange.command.size()) + " " +
                   net::datagramText(exchange.command));
@@ -60,16 +74,7 @@ std::uint32_t TracingLink::Write(const void* Buf, std::int32_t Count)
 
 std::uint32_t TracingLink::Read(void* Buf, std::int32_t Count)
 {
-    std::uint32_t received = 0;
-    try {
-        received = link_.Read(Buf, Count);
-    } catch (const std::exception& error) {
-        const std::string text = oneLine(error.what());
-        traceLine("! " + link_.Peer() + " " + text);
-        if (!exchanges_.empty())
-            exchanges_.back().error = text;
-        throw;
-    }
+    const std::uint32_t received = passingErrors([&] { return link_.Read(Buf, Count); });
     const auto roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastWrite_);
     if (tracing())
         traceReply(received);
@@ -104,17 +109,17 @@ void TracingLink::traceReply(std::uint32_t received)
               net::datagramText(std::string(datagram.begin(), datagram.end())));
 }
 
+
 void TracingLink::traceLine(const std::string& text)
 {
-    if (!tracing())
-        return;
-    char stamp[32];
-    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    std::snprintf(stamp, sizeof stamp, "%.6f ", seconds);
-    if (trace_ != nullptr)
+    if (trace_ != nullptr) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.6f ", std::chrono::duration<double>(Clock::now() - start_).count());
         *trace_ << stamp << text << std::endl;  // flushed: a killed run keeps its trace
+    }
+    // Timed by the record's own clock, as its other lines are.
     if (record_ != nullptr)
-        record_->line(stamp + text);
+        record_->note(text);
 }
 
 }  // namespace record

@@ -18,7 +18,9 @@ namespace record {
 //   <seconds since start> > <peer> <length> <bytes>       sent
 //   <seconds since start> < <peer> <length> <bytes>       received
 //   <seconds since start> - <peer> no reply within <ms> ms
-//   <seconds since start> ! <peer> <the system's error>
+//   <seconds since start> ! <peer> <the system's error>   a send or read that failed
+// The trace counts the seconds from its operation's start (the link's making or
+// startOperation), the record from the record's own start, as all its lines do.
 // Bytes outside printable ASCII, and "\", are written \xNN. Every exchange (a command
 // and the read that follows it) is also kept with its round-trip time.
 class TracingLink : public zenvar::AdapterLink {
@@ -27,7 +29,8 @@ public:
     TracingLink(zenvar::AdapterLink& link, std::ostream* trace, OperationRecord* record = nullptr);
 
     // A new operation over the same link (the window's next click): its lines go to
-    // record (none when null), timed from now, and the exchanges start afresh.
+    // record (none when null), the trace's are timed from now, and the exchanges start
+    // afresh.
     void startOperation(OperationRecord* record);
 
     struct Exchange {
@@ -57,6 +60,10 @@ private:
     // Both only with a trace or a record: formatting every block costs time.
     bool tracing() const { return trace_ != nullptr || record_ != nullptr; }
     void traceReply(std::uint32_t received);
+    // Runs a send or a read; what it raises is traced, kept with its exchange and
+    // passed on.
+    template <typename Transfer>
+    std::uint32_t passingErrors(Transfer transfer);
     void traceLine(const std::string& text);
 
     zenvar::AdapterLink& link_;

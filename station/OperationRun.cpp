@@ -123,15 +123,15 @@ OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLin
     return result;
 }
 
-void finishRecord(record::OperationRecord* kept, const OperationResult& result, const std::string& shown)
+void finishRecord(record::OperationRecord* kept, const OperationResult& result, const std::string& messages,
+                  const std::string& output)
 {
     if (kept == nullptr)
         return;
     record::RecordOutcome outcome;
     outcome.outcome = result.outcome;
-    if (!result.succeeded())
-        outcome.message = result.detail.empty() ? result.message : result.message + "\n" + result.detail;
-    outcome.output = shown;
+    outcome.message = messages;
+    outcome.output = output;
     outcome.exitStatus = int(result.status);
     kept->finish(outcome);
 }

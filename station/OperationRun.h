@@ -36,7 +36,9 @@ struct OperationContext {
 OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLink& link,
                              const OperationContext& context);
 
-// Finishes the record with the result and every line the front end showed.
-void finishRecord(record::OperationRecord* kept, const OperationResult& result, const std::string& shown);
+// Finishes the record with the result and every line the front end showed: its
+// messages and the result itself.
+void finishRecord(record::OperationRecord* kept, const OperationResult& result, const std::string& messages,
+                  const std::string& output);
 
 }  // namespace station

@@ -84,11 +84,11 @@ std::vector<OperationResult> runTargets(std::size_t count, const TargetWork& wor
     return results;
 }
 
-ExitStatus stationExitStatus(const std::vector<OperationResult>& results)
+int stationExitStatus(const std::vector<int>& statuses)
 {
-    ExitStatus worst = kSuccess;
-    for (const OperationResult& result : results)
-        worst = std::max(worst, result.status);
+    int worst = kSuccess;
+    for (const int status : statuses)
+        worst = std::max(worst, status);
     return worst;
 }
 

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,12 +29,12 @@ struct RunResult {
     nlohmann::ordered_json result;   // standard output with --json, parsed
 };
 
-RunResult run(const FlashOptions& options, ScriptedLink& link, record::OperationRecord* kept)
+RunResult run(const FlashOptions& options, ScriptedLink& link, record::OperationRecord* kept, bool onTerminal = false)
 {
     RunResult result;
     std::ostringstream out, messages;
     flash::RunControls controls{link.pause(), {[] {}, [] { return false; }}};
-    result.status = flash::runCommand(options, link, {out, messages, false, nullptr, kept}, controls);
+    result.status = flash::runCommand(options, link, {out, messages, onTerminal, nullptr, kept}, controls);
     result.messages = messages.str();
     if (options.json)
         result.result = nlohmann::ordered_json::parse(out.str());
@@ -46,13 +45,10 @@ RunResult run(const FlashOptions& options, ScriptedLink& link, record::Operation
 
 namespace {
 
-// The record folder of a test: the state folder's variable points into its own folder.
+// The record folder of a test: each test's own (tests/support/TemporaryState.h).
 class RecordedRun : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_STATE_HOME", folder.path().c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_STATE_HOME"); }
-
-    std::filesystem::path records() const { return folder.path() / "zenvar-loader"; }
+    std::filesystem::path records() const { return record::defaultRecordFolder(); }
     std::string image() const
     {
         const auto path = folder.file("IMAGE.ZNVF");
@@ -70,7 +66,8 @@ std::string fileText(const std::filesystem::path& path)
 }
 
 // A failed update leaves one record with the image, every datagram both ways and the
-// outcome as the user saw it, and the run names it; --no-record leaves none.
+// outcome as the user saw it (every line of it, "Checksum error." too), and the run
+// names it; --no-record leaves none.
 TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
 {
     for (const bool asJson : {false, true}) {
@@ -123,7 +120,8 @@ TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
         EXPECT_EQ(sent, written);
         EXPECT_FALSE(received.empty());
         EXPECT_THAT(text, ::testing::HasSubstr("\noutcome: transfer-failed\nmessage: " +
-                                               std::string(zenvar::kUpdateFailed) + "\n"));
+                                               std::string(zenvar::kChecksumError) + "\n  " + zenvar::kUpdateFailed +
+                                               "\n  The record of this operation, for support: " + path + "\n"));
         EXPECT_THAT(text, ::testing::EndsWith("exit status: 6\n"));
     }
 
@@ -131,6 +129,29 @@ TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
     options.command = Command::Version;
     options.record = false;
     EXPECT_EQ(flash::startRecord(options, "", nullptr), nullptr);
+}
+
+// On a terminal the progress is one line drawn over and over: the record holds it as
+// the user saw it last, after the other lines shown.
+TEST_F(RecordedRun, TheRecordHoldsTheProgressLineAsLastDrawn)
+{
+    FlashOptions options;
+    options.command = Command::Update;
+    options.host = "127.0.0.1";
+    options.imagePath = image();
+    ScriptedLink link;
+    auto kept = flash::startRecord(options, "", nullptr);
+    const RunResult result = run(options, link, kept.get(), true);
+    kept.reset();
+    ASSERT_EQ(result.status, 0) << result.messages;
+
+    const std::string lastDrawn = result.messages.substr(result.messages.rfind('\r') + 1);
+    ASSERT_THAT(lastDrawn, ::testing::StartsWith("100% of MCU 1 "));
+    const auto listed = record::listRecords(records());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_THAT(fileText(listed[0].path),
+                ::testing::HasSubstr("\nmessage: " + std::string(zenvar::kTryingToConnect) + "\n  " + lastDrawn +
+                                     "output: " + zenvar::kUpdateComplete + "\nexit status: 0\n"));
 }
 
 }  // namespace

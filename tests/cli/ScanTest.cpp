@@ -278,23 +278,25 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
     EXPECT_EQ(objects[""]["answered"], 0);
 }
 
-// A detection's result may lack members (one whose run was cut short by something
-// that escaped it has only an outcome and a message): its row reads what is there.
-TEST_F(Scan, AResultWithoutItsMembersStillMakesItsRow)
+// A detection that something cut short (it raised an error of its own, or found
+// nothing) still makes its row, with nothing it did not find.
+TEST_F(Scan, AResultCutShortStillMakesItsRow)
 {
     plan({interface("wlan1", {{0xC0A80402, 24}})});
-    const json partial[] = {
-        {{"operation", ""}, {"outcome", "system-error"}, {"exitStatus", 1}, {"message", "bad_alloc"}},
-        json::object(),
-    };
+    station::OperationResult raised;
+    raised.status = station::kSystemError;
+    raised.outcome = "system-error";
+    raised.message = "bad_alloc";
+    station::OperationResult empty;
+    empty.status = station::kSystemError;
+    const station::OperationResult partial[] = {raised, empty};
     const char* said[] = {"error: bad_alloc", "nothing answered"};
     for (std::size_t i = 0; i < std::size(partial); ++i) {
-        SCOPED_TRACE(partial[i].dump());
+        SCOPED_TRACE(said[i]);
         for (const bool asJson : {false, true}) {
             options.json = asJson;
             out.str("");
-            const int status = flash::reportScan(options, scanPlan, {flash::TargetResult{flash::kSystemError, partial[i]}},
-                                                 {out, messages, false, nullptr});
+            const int status = flash::reportScan(options, scanPlan, {partial[i]}, {out, messages, false, nullptr});
             EXPECT_EQ(status, flash::kSystemError);
             const auto rows = textLines(out.str());
             ASSERT_FALSE(rows.empty());
@@ -304,7 +306,7 @@ TEST_F(Scan, AResultWithoutItsMembersStillMakesItsRow)
             }
             const json row = json::parse(rows[0]);
             EXPECT_EQ(row["message"], said[i]);
-            for (const char* member : {"state", "version", "simpleBusMode"})
+            for (const char* member : {"state", "version", "simpleBusMode", "hardwareAddress"})
                 EXPECT_EQ(row[member], nullptr) << member;
             EXPECT_FALSE(row.contains("detail"));
         }

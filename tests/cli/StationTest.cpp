@@ -297,7 +297,7 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     std::latch firstUnderWay(1);
     std::stop_token firstStop;
     int started = 0;
-    const flash::TargetThreadStart startThread = [&](std::function<void(std::stop_token)> work) {
+    const station::ThreadStart startThread = [&](std::function<void(std::stop_token)> work) {
         if (++started > 1) {
             firstUnderWay.wait();
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -322,7 +322,7 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     const auto results = flash::runTargets(options, targets, {out, messages, false, nullptr}, interruption, {}, startThread);
 
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].status, flash::kInterrupted) << results[0].json;
+    EXPECT_EQ(results[0].status, flash::kInterrupted) << results[0].message;
     const auto sent = links[0]->sentCommands();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent.back(), zenvar::kAbortCommand);
@@ -331,9 +331,7 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     for (std::size_t target : {1, 2}) {
         SCOPED_TRACE(targets[target].interfaceName);
         EXPECT_EQ(results[target].status, flash::kSystemError);
-        EXPECT_EQ(results[target].json["interface"], targets[target].interfaceName);
-        EXPECT_EQ(results[target].json["message"].get<std::string>().rfind("Cannot start this target: ", 0), 0u)
-            << results[target].json;
+        EXPECT_EQ(results[target].message.rfind("Cannot start this target: ", 0), 0u) << results[target].message;
         EXPECT_TRUE(links[target]->events.empty());
     }
 }
@@ -373,7 +371,7 @@ TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
         {{5, 2}, 5},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(flash::stationExitStatus(c.statuses), c.expected) << ::testing::PrintToString(c.statuses);
+        EXPECT_EQ(station::stationExitStatus(c.statuses), c.expected) << ::testing::PrintToString(c.statuses);
 }
 
 TEST(StationOptions, InterfacesNameTargetsInTheirOrder)

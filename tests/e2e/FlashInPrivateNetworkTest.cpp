@@ -328,9 +328,11 @@ TEST_F(FlashInPrivateNetwork, AFailedUpdateLeavesOneRecordThatTheOutputNames)
     EXPECT_THAT(text, ::testing::HasSubstr("\ntarget: 192.168.4.1\nimage: " + imagePath().string() +
                                            "\nimage size: 65536 bytes\nimage sha256: " + record::sha256Hex(image) + "\n"));
     EXPECT_EQ(sentInTrace(text).commands, left.commands);
-    EXPECT_THAT(text, ::testing::HasSubstr("\noutcome: transfer-failed\nmessage: "
-                                           "Firmware update failed. Cycle power to adapter and try again!\n"
-                                           "exit status: 6\n"));
+    // Every line the user was shown.
+    EXPECT_THAT(text, ::testing::HasSubstr("\noutcome: transfer-failed\nmessage: Checksum error.\n"
+                                           "  Firmware update failed. Cycle power to adapter and try again!\n"
+                                           "  The record of this operation, for support: " +
+                                           records[0].path.string() + "\nexit status: 6\n"));
 }
 
 TEST_F(FlashInPrivateNetwork, TheWindowLeavesARecordOfWhatItShowed)

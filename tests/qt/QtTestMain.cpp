@@ -1,3 +1,5 @@
+#include "support/TemporaryState.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    keepEveryTestsStateInATemporaryFolder();
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,93 +1,23 @@
-#include "record/OperationRecord.h"
+// The record of one operation and the folder of records, on every system.
+
+#include "RecordTestSupport.h"
 #include "record/RecordFolder.h"
+#include "record/RecordSystem.h"
 #include "record/Sha256.h"
 #include "support/TestSupport.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <set>
 
 namespace {
 
 namespace fs = std::filesystem;
 using record::OperationRecord;
-using ::testing::HasSubstr;
-
-record::RecordHeader header(const std::string& operation, const std::string& target = "127.0.0.1",
-                            const std::string& interface = "", const std::string& imagePath = "")
-{
-    record::RecordHeader header;
-    header.program = "zenvar-flash";
-    header.operation = operation;
-    header.target = target;
-    header.interface = interface;
-    header.imagePath = imagePath;
-    return header;
-}
-
-record::RecordOutcome outcome(const std::string& word, const std::string& box = "", const std::string& message = "",
-                              int exitStatus = -1)
-{
-    record::RecordOutcome outcome;
-    outcome.outcome = word;
-    outcome.box = box;
-    outcome.message = message;
-    outcome.exitStatus = exitStatus;
-    return outcome;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-
-TEST(OperationRecord, HoldsHeaderLinesAndOutcomeAndIsListed)
-{
-    TempDir dir;
-    const fs::path image = dir.file("FIRMWARE.ZNVF");
-    writeFile(image, {'a', 'b', 'c'});
-    std::vector<std::string> warnings;
-    fs::path path;
-    {
-        OperationRecord record(dir.path() / "records", header("update", "127.0.0.1", "wlan1", image.string()),
-                               [&](const std::string& text) { warnings.push_back(text); });
-        ASSERT_TRUE(record.good());
-        path = record.path();
-        record.note("> 127.0.0.1:11880 1 .");
-        record.finish(outcome("transfer-failed", "Checksum error.", "Socket Error # 111\r\nRefused.", 6));
-    }
-    EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(path.parent_path(), dir.path() / "records");
-    EXPECT_THAT(path.filename().string(), ::testing::MatchesRegex("[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z-update-wlan1\\.txt"));
-
-    const std::string text = readText(path);
-    EXPECT_THAT(text, HasSubstr("\nprogram: zenvar-flash "));
-    EXPECT_THAT(text, HasSubstr("\nsystem: Linux "));
-    EXPECT_THAT(text, HasSubstr("\noperation: update\ntarget: 127.0.0.1 via wlan1\n"));
-    EXPECT_THAT(text, HasSubstr("\nimage: " + image.string() + "\nimage size: 3 bytes\n"
-                                "image sha256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"));
-    EXPECT_THAT(text, ::testing::ContainsRegex("\n[0-9]+\\.[0-9]{6} > 127\\.0\\.0\\.1:11880 1 \\.\n"));
-    EXPECT_THAT(text, HasSubstr("\noutcome: transfer-failed\nbox: Checksum error.\n"
-                                "message: Socket Error # 111\n  Refused.\nexit status: 6\n"));
-
-    const auto listed = record::listRecords(dir.path() / "records");
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].operation, "update");
-    EXPECT_EQ(listed[0].target, "127.0.0.1 via wlan1");
-    EXPECT_EQ(listed[0].outcome, "transfer-failed");
-    EXPECT_EQ(listed[0].path, path);
-    EXPECT_THAT(listed[0].started, ::testing::MatchesRegex("20[0-9][0-9]-[0-9-]+ [0-9:.]+ UTC"));
-}
 
 TEST(OperationRecord, KeepsTheNewestHundredAndLeavesOtherFilesAlone)
 {
@@ -100,8 +30,9 @@ TEST(OperationRecord, KeepsTheNewestHundredAndLeavesOtherFilesAlone)
     writeFile(dir.file("notes.txt"), {'x'});
     std::vector<std::string> warnings;
     {
-        OperationRecord record(dir.path(), header("version"), [&](const std::string& text) { warnings.push_back(text); });
-        record.finish(outcome("completed"));
+        OperationRecord record(dir.path(), recordHeader("version"),
+                               [&](const std::string& text) { warnings.push_back(text); });
+        record.finish(recordOutcome("completed"));
     }
 
     const auto listed = record::listRecords(dir.path());
@@ -112,13 +43,73 @@ TEST(OperationRecord, KeepsTheNewestHundredAndLeavesOtherFilesAlone)
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST(OperationRecord, TwoRecordsOfOneMomentGetTwoFiles)
+// A long update goes on while many quick operations start (in another process, or
+// other targets of a station): its record is the oldest, yet it stays, and the
+// oldest finished ones go in its place.
+TEST(OperationRecord, ARecordBeingWrittenIsNeverPruned)
 {
     TempDir dir;
-    OperationRecord first(dir.path(), header("update"), {});
-    OperationRecord second(dir.path(), header("update"), {});
-    ASSERT_TRUE(first.good() && second.good());
-    EXPECT_NE(first.path(), second.path());
+    OperationRecord running(dir.path(), recordHeader("update"), {});
+    ASSERT_TRUE(running.good());
+    for (int n = 0; n < 120; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20991231T2359%02d.%03dZ-version.txt", n / 60, n % 60);
+        writeFile(dir.file(name), {'x'});
+    }
+    {
+        OperationRecord quick(dir.path(), recordHeader("version"), {});
+        quick.finish(recordOutcome("version"));
+    }
+    ASSERT_TRUE(fs::exists(running.path()));
+    running.note("> 127.0.0.1:11880 1033 block 122");
+    running.finish(recordOutcome("completed"));
+
+    const auto listed = record::listRecords(dir.path());
+    EXPECT_EQ(listed.size(), record::kKeptRecords);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front().path, running.path());
+    EXPECT_EQ(listed.front().outcome, "completed");
+    EXPECT_FALSE(fs::exists(dir.file("20991231T235900.021Z-version.txt")));  // the 22 oldest finished ones are gone
+    EXPECT_TRUE(fs::exists(dir.file("20991231T235900.022Z-version.txt")));
+}
+
+// Records started in one burst, as a station's targets start, share their moment:
+// each gets a file of its own and no record overwrites another.
+TEST(OperationRecord, RecordsOfOneMomentGetAFileEach)
+{
+    TempDir dir;
+    std::vector<std::unique_ptr<OperationRecord>> records;
+    for (int n = 0; n < 20; ++n)
+        records.push_back(std::make_unique<OperationRecord>(dir.path(), recordHeader("update"), nullptr));
+    std::set<fs::path> paths;
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        ASSERT_TRUE(records[n]->good()) << n;
+        paths.insert(records[n]->path());
+        records[n]->finish(recordOutcome("record-" + std::to_string(n)));
+    }
+    EXPECT_EQ(paths.size(), records.size());
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        const std::string text = readText(records[n]->path());
+        EXPECT_EQ(text.find("zenvar-loader operation record\n"), 0u) << n;
+        EXPECT_EQ(text.rfind("zenvar-loader operation record\n"), 0u) << n;
+        EXPECT_TRUE(text.ends_with("\noutcome: record-" + std::to_string(n) + "\n")) << text;
+    }
+}
+
+// The system's own exclusive creation: a second file of the same name is refused and
+// the first one keeps what it holds.
+TEST(RecordSystem, ANewRecordFileNeverReplacesAnother)
+{
+    TempDir dir;
+    const fs::path path = dir.file("20261215T193402.123Z-update.txt");
+    const int first = record::createRecordFile(path);
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(record::writeAll(first, "first\n"));
+    errno = 0;
+    EXPECT_EQ(record::createRecordFile(path), -1);
+    EXPECT_EQ(errno, EEXIST);
+    record::closeFile(first);
+    EXPECT_EQ(readText(path), "first\n");
 }
 
 // A folder that cannot hold records: the record warns once and swallows its lines.
@@ -129,66 +120,53 @@ TEST(OperationRecord, AnUnusableFolderWarnsOnceAndNeverThrows)
     writeFile(dir.file("plain-file"), {'x'});
     for (const fs::path& folder : {dir.path() / "plain-file" / "records", fs::path()}) {
         std::vector<std::string> warnings;
-        OperationRecord record(folder, header("update"), [&](const std::string& text) { warnings.push_back(text); });
+        OperationRecord record(folder, recordHeader("update"), [&](const std::string& text) { warnings.push_back(text); });
         record.note("> 127.0.0.1:11880 1 .");
-        record.finish(outcome("completed"));
+        record.finish(recordOutcome("completed"));
         EXPECT_FALSE(record.good());
         EXPECT_TRUE(record.path().empty());
         ASSERT_EQ(warnings.size(), 1u) << folder;
-        EXPECT_THAT(warnings[0], ::testing::StartsWith("cannot keep a record of this operation: "));
+        EXPECT_TRUE(warnings[0].starts_with("cannot keep a record of this operation: ")) << warnings[0];
     }
 }
 
-// Each line reaches the system as it is written: a process killed a moment later
-// leaves all of them.
-TEST(OperationRecord, AKilledProcessLeavesEveryLineWritten)
+// The digest covers the whole image file, however long: a million "a" as the
+// standard's example has them, far beyond the 65,536 bytes of an image.
+TEST(OperationRecord, TheImagesDigestCoversTheWholeFile)
 {
     TempDir dir;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        OperationRecord record(dir.path(), header("update"), {});
-        for (int block = 1; block <= 50; ++block)
-            record.note("> 127.0.0.1:11880 1033 block " + std::to_string(block));
-        raise(SIGKILL);
+    const fs::path image = dir.file("LONG.ZNVF");
+    writeFile(image, std::vector<std::uint8_t>(1'000'000, 'a'));
+    fs::path path;
+    {
+        OperationRecord record(dir.path(), recordHeader("update", "127.0.0.1", "", image.string()), nullptr);
+        path = record.path();
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    const auto listed = record::listRecords(dir.path());
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].outcome, "unfinished");
-    EXPECT_THAT(readText(listed[0].path), ::testing::EndsWith(" > 127.0.0.1:11880 1033 block 50\n"));
+    const std::string text = readText(path);
+    EXPECT_NE(text.find("\nimage size: 1000000 bytes\n"
+                        "image sha256: cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0\n"),
+              std::string::npos)
+        << text;
 }
 
-struct FolderCase {
-    const char* stateHome;  // null: unset
-    const char* home;
-    const char* expected;
-};
-
-TEST(RecordFolder, FollowsTheStateHomeOrTheHomeFolder)
+// Every test keeps its records in a fresh folder of its own under the system's
+// temporary folder, never in the state folder of whoever runs the tests.
+TEST(RecordFolder, TestsKeepTheirRecordsInATemporaryFolder)
 {
-    const FolderCase cases[] = {
-        {"/state", "/home/tech", "/state/zenvar-loader"},
-        {nullptr, "/home/tech", "/home/tech/.local/state/zenvar-loader"},
-        {"", "/home/tech", "/home/tech/.local/state/zenvar-loader"},
-        {"relative/state", "/home/tech", "/home/tech/.local/state/zenvar-loader"},
-        {nullptr, nullptr, ""},
-    };
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    for (const FolderCase& c : cases) {
-        c.stateHome ? setenv("XDG_STATE_HOME", c.stateHome, 1) : unsetenv("XDG_STATE_HOME");
-        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
-        EXPECT_EQ(record::defaultRecordFolder(), fs::path(c.expected)) << (c.stateHome ? c.stateHome : "(unset)");
-    }
-    unsetenv("XDG_STATE_HOME");
-    setenv("HOME", savedHome.c_str(), 1);
+    const fs::path folder = record::defaultRecordFolder();
+    fs::path temporary = fs::temp_directory_path();
+    if (!temporary.has_filename())
+        temporary = temporary.parent_path();  // Windows ends it with a separator
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(std::mismatch(temporary.begin(), temporary.end(), folder.begin(), folder.end()).first ==
+                temporary.end())
+        << folder;
+    EXPECT_FALSE(fs::exists(folder)) << folder;
 }
 
 TEST(Sha256, MatchesTheStandardsExamples)
 {
-    const std::string empty, abc = "abc";
+    const std::string abc = "abc";
     EXPECT_EQ(record::sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(record::sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

@@ -68,6 +68,10 @@ void ScriptedLink::Close()
 std::uint32_t ScriptedLink::Write(const void* Buf, std::int32_t Count)
 {
     requireOpen("write");
+    if (++writes_ == raiseOnWrite) {
+        events.push_back("write raises");
+        throw net::SocketError::fromCode(net::kNetworkUnreachable);
+    }
     const std::string datagram(static_cast<const char*>(Buf), std::size_t(std::max(Count, 0)));
     written.push_back(datagram);
     if (beforeWrite)

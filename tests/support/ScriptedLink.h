@@ -50,6 +50,7 @@ public:
     bool openFails = false;  // Open returns false
     int raiseOnRead = 0;     // the read with this number (from 1) raises the socket error raisedCode
     int raisedCode = net::kConnectionRefused;
+    int raiseOnWrite = 0;    // the write with this number (from 1) raises "Network is unreachable"
     // Stray datagrams that arrive right after the open or read with that number
     // (from 1): duplicates or late answers the protocol must not take as replies.
     std::map<int, std::vector<std::string>> strayAfterOpen;
@@ -97,6 +98,7 @@ private:
     bool open_ = false;
     int opens_ = 0;
     int reads_ = 0;
+    int writes_ = 0;
     std::chrono::milliseconds now_{0};
     std::deque<Arrival> input_;  // in order of arrival
     std::vector<std::uint8_t> last_;
