@@ -156,6 +156,12 @@ TEST(LoaderCommandLine, AnythingElseIsBadUsage)
         // Only --options are options, on Windows too.
         {{"/help"}, "'/help'"},
         {{"/interface", "lo"}, "'/interface'"},
+        {{"/"}, "'/'"},
+        {{"--"}, "'--'"},
+        // A second option is named, in the word that gives it.
+        {{"-hh"}, "'-hh'"},
+        {{"--interface", "lo", "--help"}, "'--help'"},
+        {{"--interface=lo", "--version"}, "'--version'"},
     };
     for (const auto& c : cases) {
         const Answer refused = answer(c.arguments);
