@@ -504,6 +504,54 @@ TEST_F(ButtonWindow, DisablingTheFocusedControlHandsTheFocusOn)
     EXPECT_EQ(GetFocus(), controlAt(window, form.tick.bounds()));  // the next tab stop
 }
 
+// The focus parked on the window stays there while the user switches to another
+// window and back, or the activation would hand it to a control; parked or brought
+// back while another window is active, it is where it belongs once the window is
+// active again, and the other window stays active meanwhile.
+TEST_F(ButtonWindow, TheParkedFocusOutlastsASwitchToAnotherWindow)
+{
+    const HWND go = controlAt(window, form.go.bounds());  // not the first tab stop, where a lost focus lands
+    const HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                       100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SetActiveWindow(window);
+    SetFocus(go);
+    ASSERT_EQ(GetFocus(), go);
+    auto activate = [&](HWND which) {
+        SetActiveWindow(which);
+        pump(platform);
+        return GetActiveWindow() == which;
+    };
+    struct Step {
+        const char* what;
+        bool whileAway;  // done while the other window is active
+        void (tk::Form::*change)();
+        HWND focusAfter;  // once the window is active again
+    };
+    const Step steps[] = {
+        {"parked while active", false, &tk::Form::parkFocus, window},
+        {"brought back while active", false, &tk::Form::restoreFocus, go},
+        {"parked while away", true, &tk::Form::parkFocus, window},
+        {"brought back while away", true, &tk::Form::restoreFocus, go},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.whileAway) {
+            ASSERT_TRUE(activate(other));
+        }
+        (form.*step.change)();
+        EXPECT_EQ(GetActiveWindow(), step.whileAway ? other : window) << "the activation moved";
+        if (!step.whileAway) {
+            EXPECT_EQ(GetFocus(), step.focusAfter);
+            ASSERT_TRUE(activate(other));
+        }
+        ASSERT_TRUE(activate(window));
+        EXPECT_EQ(GetFocus(), step.focusAfter);
+    }
+    DestroyWindow(other);
+}
+
 TEST_F(ButtonWindow, CloseRequestBetweenHandlersClosesTheWindow)
 {
     SendMessageW(window, WM_CLOSE, 0, 0);
