@@ -237,6 +237,16 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
          "A firewall rule on this computer stops the datagrams to 192.168.4.1: allow UDP port 11880 for this "
          "program."},
         {"wlan4", 4242, "", flash::usualCauses(options).substr(0, flash::usualCauses(options).size() - 1)},
+        // The other numbers of each meaning.
+        {"wlan5", net::kNetworkUnreachable, "unreachable: no way to 192.168.4.1 through this interface",
+         "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network."},
+        {"wlan6", net::kNetworkDown, "unreachable: no way to 192.168.4.1 through this interface",
+         "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network."},
+        {"wlan7", net::kAccessDenied, "not permitted: a firewall rule on this computer stops the datagrams",
+         "A firewall rule on this computer stops the datagrams to 192.168.4.1: allow UDP port 11880 for this "
+         "program."},
+        {"wlan8", net::kHostNotFound, "unknown host: 192.168.4.1",
+         "This computer's name resolution does not know the host name 192.168.4.1."},
     };
     std::vector<net::NetworkInterface> interfaces;
     for (const Case& c : cases)
