@@ -175,6 +175,26 @@ Heard readAloud(HWND control)
     return heard;
 }
 
+// The window a control's accessible object says it belongs to (IOleWindow, which
+// WindowFromAccessibleObject asks).
+HWND windowOfItsObject(HWND control)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+        !accessible)
+        return nullptr;
+    IOleWindow* oleWindow = nullptr;
+    HWND found = nullptr;
+    if (SUCCEEDED(accessible->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&oleWindow))) && oleWindow) {
+        if (FAILED(oleWindow->GetWindow(&found)))
+            found = nullptr;
+        oleWindow->Release();
+    }
+    accessible->Release();
+    return found;
+}
+
 // Wine 8's oleacc gives static text, push buttons and check boxes the role of a
 // plain client; names, edit roles and values it gives as Windows does.
 long roleAsTheSystemGives(long role)
@@ -208,6 +228,7 @@ TEST_F(LoaderWindow, ScreenReadersReadEveryControlByItsName)
             // The status line's role is the window's own, not the system's.
             given.role = control == &form.lbPrompt ? expected.role : roleAsTheSystemGives(expected.role);
             EXPECT_EQ(readAloud(controlAt(window, control->bounds())), given);
+            EXPECT_EQ(windowOfItsObject(controlAt(window, control->bounds())), controlAt(window, control->bounds()));
         } catch (const std::exception& error) {
             ADD_FAILURE() << error.what();
         }

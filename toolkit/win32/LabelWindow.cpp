@@ -114,7 +114,7 @@ LRESULT CALLBACK labelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
         InvalidateRect(window, nullptr, TRUE);
         return 0;
     case WM_GETOBJECT:
-        if (LONG(lParam) == OBJID_CLIENT)
+        if (LONG(lParam) == OBJID_CLIENT && dynamic_cast<StatusLine*>(&state->label) != nullptr)
             return statusBarObject(window, wParam);
         break;
     }
