@@ -1,8 +1,8 @@
 // Where a form's keyboard focus waits while an operation runs, and where it goes
 // after, on the headless binding, whose focus is a variable the test moves.
 
-#include "toolkit/Application.h"
-#include "toolkit/Form.h"
+#include "support/ButtonForm.h"
+
 #include "toolkit/headless/HeadlessPlatform.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +11,12 @@
 
 namespace {
 
-// Declared in an order unlike the tab order, which decides where a lost focus lands.
-struct ThreeStops : tk::Form {
-    explicit ThreeStops(tk::Application& application)
-        : tk::Form(application, "stops", 240, 80, {"Tahoma", 11}),
-          tick("tick", {170, 12, 60, 17}, "Tick", 2),
-          go(application, "go", {100, 8, 60, 25}, "&Go", 1),
-          box("box", {8, 8, 80, 21}, "", 0)
-    {
-        declare(tick);
-        declare(go);
-        declare(box);
-    }
-    tk::CheckBox tick;
-    tk::Button go;
-    tk::Edit box;
-};
-
+// The form's tab order (box, go, tick) decides where a lost focus lands.
 TEST(FormFocus, ComesBackToTheControlThatHadItOrElseToTheFirstEnabledTabStop)
 {
     tk::HeadlessPlatform platform;
     tk::Application application{platform, "test"};
-    ThreeStops form(application);
+    ButtonForm form(application);
     platform.showWindow(form);
 
     struct Case {
@@ -84,7 +68,7 @@ TEST(FormFocus, AWindowGoneDuringAnOperationLeavesNothingToBringBack)
 {
     tk::HeadlessPlatform platform;
     tk::Application application{platform, "test"};
-    ThreeStops form(application);
+    ButtonForm form(application);
     platform.showWindow(form);
     platform.focused = &form.go;
     form.parkFocus();

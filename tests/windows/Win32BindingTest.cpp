@@ -4,6 +4,7 @@
 
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "support/ButtonForm.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
 #include "toolkit/Application.h"
@@ -396,23 +397,6 @@ TEST_F(KeyboardWindow, KeysPressedDuringAnOperationReachNoBox)
 }
 
 // ---- A form of its own, for what the loader's handlers would hide ----
-
-// Declares its controls in an order unlike their tab order.
-struct ButtonForm : tk::Form {
-    tk::CheckBox tick;
-    tk::Button go;
-    tk::Edit box;
-    explicit ButtonForm(tk::Application& application)
-        : tk::Form(application, "Buttons", 240, 80, {"Tahoma", 11}),
-          tick("tick", {170, 12, 60, 17}, "Tick", 2),
-          go(application, "go", {100, 8, 60, 25}, "&Go", 1),
-          box("box", {8, 8, 80, 21}, "", 0)
-    {
-        declare(tick);
-        declare(go);
-        declare(box);
-    }
-};
 
 struct ButtonWindow : WindowTest {
     std::unique_ptr<ButtonForm> owned;
