@@ -229,7 +229,8 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
         std::string detail;  // the JSON's
     };
     const std::string unreachable = "unreachable: no way to 192.168.4.1 through this interface";
-    const std::string noWay = "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network.";
+    const std::string noWay =
+        "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network.";
     const std::string notPermitted = "not permitted: a firewall rule on this computer stops the datagrams";
     const std::string firewall =
         "A firewall rule on this computer stops the datagrams to 192.168.4.1: allow UDP port 11880 for this program.";
