@@ -14,6 +14,14 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kBadUsage = 2;
 
+// The word that gives a second option: the one after the first option and its name
+// for the interface, or the first word itself when it gives two flags at once (-hh).
+const std::string& secondOptionWord(const std::vector<std::string>& arguments)
+{
+    const std::size_t second = arguments.front() == "--interface" ? 2 : 1;
+    return second < arguments.size() ? arguments[second] : arguments.front();
+}
+
 }  // namespace
 
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
@@ -36,7 +44,7 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, 
         if (!app.remaining().empty())
             unexpected = app.remaining().front();
         else if (app.parse_order().size() > 1)
-            unexpected = arguments[1];
+            unexpected = secondOptionWord(arguments);
     } catch (const zenvar::EmptyOptionValue& error) {
         err << "zenvar-loader: " << error.what() << "\nTry 'zenvar-loader --help'.\n";
         return kBadUsage;

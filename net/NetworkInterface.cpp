@@ -32,9 +32,16 @@ std::string describeAll(const std::vector<NetworkInterface>& interfaces)
 std::string explain(const std::string& name, InterfaceError::Reason reason,
                     const std::vector<NetworkInterface>& available)
 {
-    const std::string problem = reason == InterfaceError::Reason::Unknown
-                                    ? "Unknown interface \"" + name + "\"."
-                                    : "Interface \"" + name + "\" has no IPv4 address.";
+    if (reason == InterfaceError::Reason::NoIPv4Address)
+        return "Interface \"" + name + "\" has no IPv4 address. " + describeAll(available);
+    // "eth0:1" as ifconfig shows an extra address of eth0: a label, which no socket
+    // can be bound to, and which the listing shows under its interface.
+    const std::string owner = name.substr(0, name.find(':'));
+    const bool label = owner != name && std::any_of(available.begin(), available.end(),
+                                                    [&](const NetworkInterface& each) { return each.name == owner; });
+    std::string problem = "Unknown interface \"" + name + "\".";
+    if (label)
+        problem += " It is the label of an address of " + owner + ": name the interface, " + owner + ".";
     return problem + " " + describeAll(available);
 }
 

@@ -23,7 +23,8 @@ void Form::restoreFocus()
     if (!focusParked_)
         return;
     focusParked_ = false;
-    if (focus_.focused() != nullptr)
+    // The window may have gone during the operation, and its focus with it.
+    if (!focus_.focused || focus_.focused() != nullptr)
         return;
     Control* target = focusBeforeParking_;
     if (target == nullptr || !target->enabled()) {

@@ -60,7 +60,8 @@ TEST(LoaderCommandLine, AnInterfaceOpensTheWindowThatTalksThroughIt)
     EXPECT_NE(empty.err.find("zenvar-loader: --interface needs a value after '='\n"), std::string::npos) << empty.err;
 
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--interface"}, std::vector<std::string>{"--interface", "lo", "--interface", "lo"},
+         {std::vector<std::string>{"--interface"}, std::vector<std::string>{"--interface", ""},
+          std::vector<std::string>{"--interface", "lo", "--interface", "lo"},
           std::vector<std::string>{"--interface", "lo", "FIRMWARE.ZNVF"}}) {
         const Answer refused = answer(arguments);
         EXPECT_EQ(refused.status, 2) << ::testing::PrintToString(arguments);
@@ -156,6 +157,12 @@ TEST(LoaderCommandLine, AnythingElseIsBadUsage)
         // Only --options are options, on Windows too.
         {{"/help"}, "'/help'"},
         {{"/interface", "lo"}, "'/interface'"},
+        {{"/"}, "'/'"},
+        {{"--"}, "'--'"},
+        // A second option is named, in the word that gives it.
+        {{"-hh"}, "'-hh'"},
+        {{"--interface", "lo", "--help"}, "'--help'"},
+        {{"--interface=lo", "--version"}, "'--version'"},
     };
     for (const auto& c : cases) {
         const Answer refused = answer(c.arguments);

@@ -64,9 +64,11 @@ TEST_F(StatusLinePace, ProgressInOneIntervalIsPaintedOnceWithTheNewestText)
 TEST_F(StatusLinePace, EveryOtherTextAndEveryColourIsPaintedAtOnce)
 {
     form.line.setProgressText("1%");
+    platform.clock += 20ms;
     form.line.setProgressText("2%");  // held back
     form.line.setColor(tk::clRed);    // shows the newest text in the new colour
-    form.line.setProgressText("3%");  // held back
+    platform.clock += 20ms;
+    form.line.setProgressText("3%");  // held back: the colour's repaint was 20 ms ago
     form.line.setText("Checksum error.");
     form.line.setText("");
     form.line.setText("Update Complete. Turn off power.");

@@ -50,6 +50,13 @@ TEST(FlashCommandLine, AcceptsEachCommandWithItsOptions)
          "", false, false},
         {{"--trace", "/tmp/run.trace", "update", "\\fw\\image.ZNVF"}, Command::Update, "192.168.4.1",
          "\\fw\\image.ZNVF", "/tmp/run.trace", false, false},
+        {{"update", "/"}, Command::Update, "192.168.4.1", "/", "", false, false},
+        // Only the first '=' parts name and value; after "--" nothing is an option.
+        {{"--trace=run=1.trace", "version"}, Command::Version, "192.168.4.1", "", "run=1.trace", false, false},
+        {{"update", "--", "--trace="}, Command::Update, "192.168.4.1", "--trace=", "", false, false},
+        {{"--", "update", "--json="}, Command::Update, "192.168.4.1", "--json=", "", false, false},
+        {{"--trace=/tmp/Prüfung 2/lauf.trace", "update", "C:\\Für Sie\\ä b.ZNVF"}, Command::Update, "192.168.4.1",
+         "C:\\Für Sie\\ä b.ZNVF", "/tmp/Prüfung 2/lauf.trace", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -90,6 +97,11 @@ TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
         {{"version", "--host=", "10.0.0.7"}, "--host needs a value after '='"},
         {{"--interface=", "lo", "version"}, "--interface needs a value after '='"},
         {{"--json=", "version"}, "--json takes no value"},
+        {{"version", "--trace="}, "--trace needs a value after '='"},
+        {{"--=x", "version"}, "unknown option '--=x'"},
+        {{"--=", "version"}, "unknown option '--='"},
+        {{"/", "version"}, "unknown command '/'"},
+        {{"--"}, "a command is missing"},
         {{"/version"}, "unknown command '/version'"},
         {{"version", "/json"}, "version takes no argument, but got '/json'"},
         {{"--json=maybe", "version"}, "--json"},

@@ -228,15 +228,23 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
         std::string words;   // before the system's words in parentheses; empty: "error: " and them alone
         std::string detail;  // the JSON's
     };
+    const std::string unreachable = "unreachable: no way to 192.168.4.1 through this interface";
+    const std::string noWay =
+        "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network.";
+    const std::string notPermitted = "not permitted: a firewall rule on this computer stops the datagrams";
+    const std::string firewall =
+        "A firewall rule on this computer stops the datagrams to 192.168.4.1: allow UDP port 11880 for this program.";
     const Case cases[] = {
         {"wlan1", net::kConnectionRefused, "refused: something answers at 192.168.4.1, but not an adapter",
          "The machine at 192.168.4.1 refused UDP port 11880: something answers there, but not an adapter."},
-        {"wlan2", net::kHostUnreachable, "unreachable: no way to 192.168.4.1 through this interface",
-         "This computer has no way to reach 192.168.4.1: it is not joined to the adapter's network."},
-        {"wlan3", net::kNotPermitted, "not permitted: a firewall rule on this computer stops the datagrams",
-         "A firewall rule on this computer stops the datagrams to 192.168.4.1: allow UDP port 11880 for this "
-         "program."},
+        {"wlan2", net::kHostUnreachable, unreachable, noWay},
+        {"wlan3", net::kNotPermitted, notPermitted, firewall},
         {"wlan4", 4242, "", flash::usualCauses(options).substr(0, flash::usualCauses(options).size() - 1)},
+        {"wlan5", net::kNetworkUnreachable, unreachable, noWay},
+        {"wlan6", net::kNetworkDown, unreachable, noWay},
+        {"wlan7", net::kAccessDenied, notPermitted, firewall},
+        {"wlan8", net::kHostNotFound, "unknown host: 192.168.4.1",
+         "This computer's name resolution does not know the host name 192.168.4.1."},
     };
     std::vector<net::NetworkInterface> interfaces;
     for (const Case& c : cases)

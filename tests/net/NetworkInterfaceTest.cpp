@@ -126,6 +126,11 @@ TEST(FindInterface, ByNameOrIndexAndOnlyWithAnIPv4Address)
              Refusal{"wi-fi 2", InterfaceError::Reason::Unknown, "Unknown interface \"wi-fi 2\"." + listing},
              Refusal{"99", InterfaceError::Reason::Unknown, "Unknown interface \"99\"." + listing},
              Refusal{"", InterfaceError::Reason::Unknown, "Unknown interface \"\"." + listing},
+             // An address's label, as ifconfig shows it: the interface is named.
+             Refusal{"usb0:1", InterfaceError::Reason::Unknown,
+                     "Unknown interface \"usb0:1\". It is the label of an address of usb0: name the interface, usb0." +
+                         listing},
+             Refusal{"wlan9:1", InterfaceError::Reason::Unknown, "Unknown interface \"wlan9:1\"." + listing},
              Refusal{"eth1", InterfaceError::Reason::NoIPv4Address,
                      "Interface \"eth1\" has no IPv4 address." + listing},
              Refusal{"9", InterfaceError::Reason::NoIPv4Address, "Interface \"9\" has no IPv4 address." + listing},

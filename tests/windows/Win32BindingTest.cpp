@@ -4,6 +4,7 @@
 
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
+#include "support/ButtonForm.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
 #include "toolkit/Application.h"
@@ -175,6 +176,26 @@ Heard readAloud(HWND control)
     return heard;
 }
 
+// The window a control's accessible object says it belongs to (IOleWindow, which
+// WindowFromAccessibleObject asks).
+HWND windowOfItsObject(HWND control)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+        !accessible)
+        return nullptr;
+    IOleWindow* oleWindow = nullptr;
+    HWND found = nullptr;
+    if (SUCCEEDED(accessible->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&oleWindow))) && oleWindow) {
+        if (FAILED(oleWindow->GetWindow(&found)))
+            found = nullptr;
+        oleWindow->Release();
+    }
+    accessible->Release();
+    return found;
+}
+
 // Wine 8's oleacc gives static text, push buttons and check boxes the role of a
 // plain client; names, edit roles and values it gives as Windows does.
 long roleAsTheSystemGives(long role)
@@ -208,6 +229,7 @@ TEST_F(LoaderWindow, ScreenReadersReadEveryControlByItsName)
             // The status line's role is the window's own, not the system's.
             given.role = control == &form.lbPrompt ? expected.role : roleAsTheSystemGives(expected.role);
             EXPECT_EQ(readAloud(controlAt(window, control->bounds())), given);
+            EXPECT_EQ(windowOfItsObject(controlAt(window, control->bounds())), controlAt(window, control->bounds()));
         } catch (const std::exception& error) {
             ADD_FAILURE() << error.what();
         }
@@ -376,23 +398,6 @@ TEST_F(KeyboardWindow, KeysPressedDuringAnOperationReachNoBox)
 
 // ---- A form of its own, for what the loader's handlers would hide ----
 
-// Declares its controls in an order unlike their tab order.
-struct ButtonForm : tk::Form {
-    tk::CheckBox tick;
-    tk::Button go;
-    tk::Edit box;
-    explicit ButtonForm(tk::Application& application)
-        : tk::Form(application, "Buttons", 240, 80, {"Tahoma", 11}),
-          tick("tick", {170, 12, 60, 17}, "Tick", 2),
-          go(application, "go", {100, 8, 60, 25}, "&Go", 1),
-          box("box", {8, 8, 80, 21}, "", 0)
-    {
-        declare(tick);
-        declare(go);
-        declare(box);
-    }
-};
-
 struct ButtonWindow : WindowTest {
     std::unique_ptr<ButtonForm> owned;
     tk::Win32Platform platform;
@@ -502,6 +507,54 @@ TEST_F(ButtonWindow, DisablingTheFocusedControlHandsTheFocusOn)
     ASSERT_EQ(GetFocus(), go);
     form.go.setEnabled(false);
     EXPECT_EQ(GetFocus(), controlAt(window, form.tick.bounds()));  // the next tab stop
+}
+
+// The focus parked on the window stays there while the user switches to another
+// window and back, or the activation would hand it to a control; parked or brought
+// back while another window is active, it is where it belongs once the window is
+// active again, and the other window stays active meanwhile.
+TEST_F(ButtonWindow, TheParkedFocusOutlastsASwitchToAnotherWindow)
+{
+    const HWND go = controlAt(window, form.go.bounds());  // not the first tab stop, where a lost focus lands
+    const HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                       100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SetActiveWindow(window);
+    SetFocus(go);
+    ASSERT_EQ(GetFocus(), go);
+    auto activate = [&](HWND which) {
+        SetActiveWindow(which);
+        pump(platform);
+        return GetActiveWindow() == which;
+    };
+    struct Step {
+        const char* what;
+        bool whileAway;  // done while the other window is active
+        void (tk::Form::*change)();
+        HWND focusAfter;  // once the window is active again
+    };
+    const Step steps[] = {
+        {"parked while active", false, &tk::Form::parkFocus, window},
+        {"brought back while active", false, &tk::Form::restoreFocus, go},
+        {"parked while away", true, &tk::Form::parkFocus, window},
+        {"brought back while away", true, &tk::Form::restoreFocus, go},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.whileAway) {
+            ASSERT_TRUE(activate(other));
+        }
+        (form.*step.change)();
+        EXPECT_EQ(GetActiveWindow(), step.whileAway ? other : window) << "the activation moved";
+        if (!step.whileAway) {
+            EXPECT_EQ(GetFocus(), step.focusAfter);
+            ASSERT_TRUE(activate(other));
+        }
+        ASSERT_TRUE(activate(window));
+        EXPECT_EQ(GetFocus(), step.focusAfter);
+    }
+    DestroyWindow(other);
 }
 
 TEST_F(ButtonWindow, CloseRequestBetweenHandlersClosesTheWindow)
