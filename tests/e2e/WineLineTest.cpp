@@ -1,0 +1,147 @@
+// The Windows build under Wine inside a station's PC namespace, two adapters at
+// 192.168.4.1 behind pc1 and pc2, each side with a hardware address of its own.
+// Wine lists the namespace's interfaces under their Linux names and reads the
+// namespace's neighbour table for GetIpNetTable2, so the line, version and the
+// neighbour lookup must tell each adapter's address as on Linux.
+
+#include "E2eSupport.h"
+#include "sim/SampleImage.h"
+#include "support/CsvReader.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using namespace e2e;
+using json = nlohmann::json;
+
+const std::vector<std::string> kHardwareAddresses{"02:00:00:00:01:0a", "02:00:00:00:02:0a"};
+
+class WineLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeBytes(imagePath(), image);
+        try {
+            network.emplace(2, false);
+            for (int place : {0, 1}) {
+                runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "address",
+                            kHardwareAddresses[std::size_t(place)]});
+                const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
+                std::filesystem::create_directory(unitFolder);
+                adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place),
+                                                                    std::vector<std::string>{}, unitFolder));
+            }
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+    }
+
+    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
+
+    RunResult underWine(const std::string& program, const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> argv{WINE_RUN_PATH, WINE_TEMPLATE_PREFIX, program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return run(network->inPc(argv), 120s);
+    }
+
+    static std::vector<json> jsonLines(const std::string& output)
+    {
+        std::vector<json> lines;
+        std::istringstream in(output);
+        for (std::string text; std::getline(in, text);) {
+            if (text.starts_with("{"))
+                lines.push_back(json::parse(text));
+        }
+        return lines;
+    }
+
+    TempDir folder;
+    const std::vector<std::uint8_t> image = sim::sampleImage();
+    std::optional<StationNetwork> network;
+    std::vector<std::unique_ptr<AdapterProcess>> adapters;
+};
+
+// After an exchange through each interface, the table holds each adapter's address
+// for 192.168.4.1 on that interface only; an address still being resolved (the
+// kernel lists it with zeros) and one never asked for are unknown.
+TEST_F(WineLine, TheNeighbourTableTellsEachInterfacesAdapter)
+{
+    for (const std::string interfaceName : {"pc1", "pc2"}) {
+        runOrThrow(network->inPc({ZENVAR_FLASH_PATH, "--no-record", "--quiet", "--interface", interfaceName,
+                                  "version"}));
+    }
+    runOrThrow({"ip", "-n", network->pcSide(), "neigh", "add", "192.168.4.9", "dev", "pc1", "nud", "incomplete"});
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"pc1", kAdapterAddress}, kHardwareAddresses[0]},
+        {{"pc2", kAdapterAddress}, kHardwareAddresses[1]},
+        {{"pc1", "192.168.4.9"}, "unknown"},
+        {{"pc2", "192.168.4.7"}, "unknown"},
+    };
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (const auto& [asked, answer] : cases) {
+        arguments.insert(arguments.end(), asked.begin(), asked.end());
+        expected += answer + "\r\n";
+    }
+    const RunResult result = underWine(NEIGHBOUR_LOOKUP_EXE_PATH, arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, expected);
+}
+
+TEST_F(WineLine, VersionTellsTheAdaptersHardwareAddress)
+{
+    const RunResult result = underWine(ZENVAR_FLASH_EXE_PATH, {"--no-record", "--interface", "pc2", "--quiet", "--json", "version"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<json> lines = jsonLines(result.output);
+    ASSERT_EQ(lines.size(), 1u) << result.output;
+    EXPECT_EQ(lines[0]["hardwareAddress"], kHardwareAddresses[1]) << result.output;
+}
+
+TEST_F(WineLine, UpdatesTwoUnitsThroughTwoInterfacesAndLogsThem)
+{
+    const RunResult result = underWine(ZENVAR_FLASH_EXE_PATH,
+                                       {"--interface", "pc1", "--interface", "pc2", "--units", "2", "--log",
+                                        windowsPath(folder.file("line.csv")), "--json", "line",
+                                        windowsPath(imagePath())});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    std::vector<json> lines = jsonLines(result.output);
+    ASSERT_EQ(lines.size(), 3u) << result.output;
+    EXPECT_EQ(lines.back()["updated"], 2) << result.output;
+    lines.pop_back();
+    std::sort(lines.begin(), lines.end(), [](const json& a, const json& b) { return a["interface"] < b["interface"]; });
+    for (int place : {0, 1}) {
+        const json& unit = lines[std::size_t(place)];
+        EXPECT_EQ(unit["outcome"], "completed") << unit;
+        EXPECT_EQ(unit["interface"], StationNetwork::pcInterface(place)) << unit;
+        EXPECT_EQ(unit["hardwareAddress"], kHardwareAddresses[std::size_t(place)]) << unit;
+    }
+
+    CsvRows rows = readCsvFile(folder.file("line.csv"));
+    ASSERT_EQ(rows.size(), 3u) << readText(folder.file("line.csv"));
+    std::sort(rows.begin() + 1, rows.end(), [](const auto& a, const auto& b) { return a.at(1) < b.at(1); });
+    for (int place : {0, 1}) {
+        const auto& row = rows[std::size_t(place) + 1];
+        EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 7),
+                  (std::vector<std::string>{StationNetwork::pcInterface(place), kHardwareAddresses[std::size_t(place)],
+                                            "firmware", "10.00.FE", "updated", "0"}));
+        EXPECT_EQ(row[9], windowsPath(imagePath()));
+        EXPECT_EQ(row[10].size(), 64u);
+    }
+
+    for (auto& adapter : adapters) {
+        adapter->stop();
+        EXPECT_TRUE(adapter->receivedImage() == expectedTransfer(image)) << adapter->logText();
+    }
+}
+
+}  // namespace
