@@ -13,8 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -33,23 +35,48 @@ protected:
             for (int place : {0, 1}) {
                 runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "address",
                             kHardwareAddresses[std::size_t(place)]});
-                const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
-                std::filesystem::create_directory(unitFolder);
-                adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place),
-                                                                    std::vector<std::string>{}, unitFolder));
             }
         } catch (const std::exception& error) {
             FAIL() << error.what();
         }
     }
 
-    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
+    void startAdapters(const std::vector<std::string>& options)
+    {
+        for (int place : {0, 1}) {
+            const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
+            std::filesystem::create_directory(unitFolder);
+            adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place), options, unitFolder));
+        }
+    }
 
-    RunResult underWine(const std::string& program, const std::vector<std::string>& arguments) const
+    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
+    std::filesystem::path logPath() const { return folder.file("line.csv"); }
+
+    std::vector<std::string> lineArguments() const
+    {
+        return {"--interface", "pc1", "--interface", "pc2", "--log", windowsPath(logPath()), "--json", "line",
+                windowsPath(imagePath())};
+    }
+
+    std::vector<std::string> underWine(const std::string& program, const std::vector<std::string>& arguments) const
     {
         std::vector<std::string> argv{WINE_RUN_PATH, WINE_TEMPLATE_PREFIX, program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return run(network->inPc(argv), 120s);
+        return network->inPc(argv);
+    }
+
+    // The Unix process in which Wine runs the Windows program: it carries the
+    // program's path as its command line, and hears a signal as the console's Ctrl+C.
+    std::optional<pid_t> windowsProcess(const std::string& program) const
+    {
+        std::istringstream pids(runOrThrow({"ip", "netns", "pids", network->pcSide()}));
+        for (pid_t pid; pids >> pid;) {
+            const std::string commandLine = readText("/proc/" + std::to_string(pid) + "/cmdline");
+            if (commandLine.starts_with(program + '\0'))
+                return pid;
+        }
+        return std::nullopt;
     }
 
     static std::vector<json> jsonLines(const std::string& output)
@@ -74,6 +101,7 @@ protected:
 // kernel lists it with zeros) and one never asked for are unknown.
 TEST_F(WineLine, TheNeighbourTableTellsEachInterfacesAdapter)
 {
+    startAdapters({});
     for (const std::string interfaceName : {"pc1", "pc2"}) {
         runOrThrow(network->inPc({ZENVAR_FLASH_PATH, "--no-record", "--quiet", "--interface", interfaceName,
                                   "version"}));
@@ -92,14 +120,16 @@ TEST_F(WineLine, TheNeighbourTableTellsEachInterfacesAdapter)
         arguments.insert(arguments.end(), asked.begin(), asked.end());
         expected += answer + "\r\n";
     }
-    const RunResult result = underWine(NEIGHBOUR_LOOKUP_EXE_PATH, arguments);
+    const RunResult result = run(underWine(NEIGHBOUR_LOOKUP_EXE_PATH, arguments), 120s);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, expected);
 }
 
 TEST_F(WineLine, VersionTellsTheAdaptersHardwareAddress)
 {
-    const RunResult result = underWine(ZENVAR_FLASH_EXE_PATH, {"--no-record", "--interface", "pc2", "--quiet", "--json", "version"});
+    startAdapters({});
+    const RunResult result =
+        run(underWine(ZENVAR_FLASH_EXE_PATH, {"--no-record", "--interface", "pc2", "--quiet", "--json", "version"}), 120s);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::vector<json> lines = jsonLines(result.output);
     ASSERT_EQ(lines.size(), 1u) << result.output;
@@ -108,10 +138,8 @@ TEST_F(WineLine, VersionTellsTheAdaptersHardwareAddress)
 
 TEST_F(WineLine, UpdatesTwoUnitsThroughTwoInterfacesAndLogsThem)
 {
-    const RunResult result = underWine(ZENVAR_FLASH_EXE_PATH,
-                                       {"--interface", "pc1", "--interface", "pc2", "--units", "2", "--log",
-                                        windowsPath(folder.file("line.csv")), "--json", "line",
-                                        windowsPath(imagePath())});
+    startAdapters({});
+    const RunResult result = run(underWine(ZENVAR_FLASH_EXE_PATH, std::vector<std::string>{"--units", "2"} + lineArguments()), 120s);
     ASSERT_EQ(result.exitCode, 0) << result.output;
 
     std::vector<json> lines = jsonLines(result.output);
@@ -126,8 +154,8 @@ TEST_F(WineLine, UpdatesTwoUnitsThroughTwoInterfacesAndLogsThem)
         EXPECT_EQ(unit["hardwareAddress"], kHardwareAddresses[std::size_t(place)]) << unit;
     }
 
-    CsvRows rows = readCsvFile(folder.file("line.csv"));
-    ASSERT_EQ(rows.size(), 3u) << readText(folder.file("line.csv"));
+    CsvRows rows = readCsvFile(logPath());
+    ASSERT_EQ(rows.size(), 3u) << readText(logPath());
     std::sort(rows.begin() + 1, rows.end(), [](const auto& a, const auto& b) { return a.at(1) < b.at(1); });
     for (int place : {0, 1}) {
         const auto& row = rows[std::size_t(place) + 1];
@@ -142,6 +170,38 @@ TEST_F(WineLine, UpdatesTwoUnitsThroughTwoInterfacesAndLogsThem)
         adapter->stop();
         EXPECT_TRUE(adapter->receivedImage() == expectedTransfer(image)) << adapter->logText();
     }
+}
+
+// Wine turns the signal into the console's Ctrl+C, which its C runtime hands to the
+// program's SIGINT handler: the first press finishes, the second aborts, as on Linux.
+TEST_F(WineLine, CtrlCTwiceAbortsTheRunningUpdatesAfterTheirBlock)
+{
+    // Slow replies keep both transfers going until both are interrupted.
+    startAdapters({"--delay", "150"});
+    Child line(underWine(ZENVAR_FLASH_EXE_PATH, lineArguments()), {folder.file("line.out"), {}, -1});
+    for (auto& adapter : adapters)
+        ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 60s)) << adapter->logText();
+    const std::optional<pid_t> program = windowsProcess(ZENVAR_FLASH_EXE_PATH);
+    ASSERT_TRUE(program) << "no zenvar-flash.exe in " << network->pcSide();
+    for (int press = 0; press < 2; ++press) {
+        ::kill(*program, SIGINT);
+        std::this_thread::sleep_for(500ms);
+    }
+    const std::optional<int> status = line.wait(60s);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << readText(folder.file("line.out"));
+    EXPECT_EQ(WEXITSTATUS(*status), 130) << readText(folder.file("line.out"));
+    EXPECT_NE(readText(folder.file("line.out")).find("Stopping the running updates after the block on its way."),
+              std::string::npos);
+    for (auto& adapter : adapters) {
+        adapter->stop();
+        const std::vector<std::string> heard = adapter->commands();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), "Q") << adapter->logText();
+    }
+    const CsvRows rows = readCsvFile(logPath());
+    ASSERT_EQ(rows.size(), 3u) << readText(logPath());
+    EXPECT_EQ(rows[1][6], "130");
+    EXPECT_EQ(rows[2][6], "130");
 }
 
 }  // namespace
