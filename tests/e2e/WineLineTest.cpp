@@ -5,12 +5,12 @@
 // neighbour lookup must tell each adapter's address as on Linux.
 
 #include "E2eSupport.h"
+#include "JsonLines.h"
 #include "sim/SampleImage.h"
 #include "support/CsvReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -77,17 +77,6 @@ protected:
                 return pid;
         }
         return std::nullopt;
-    }
-
-    static std::vector<json> jsonLines(const std::string& output)
-    {
-        std::vector<json> lines;
-        std::istringstream in(output);
-        for (std::string text; std::getline(in, text);) {
-            if (text.starts_with("{"))
-                lines.push_back(json::parse(text));
-        }
-        return lines;
     }
 
     TempDir folder;
