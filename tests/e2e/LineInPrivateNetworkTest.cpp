@@ -5,6 +5,7 @@
 // detection probes, then exactly a single update's exchange, then probes; the log's
 // rows, read back as CSV, tell what each unit got.
 
+#include "JsonLines.h"
 #include "PrivateNetworkTest.h"
 #include "support/CsvReader.h"
 
@@ -99,16 +100,7 @@ protected:
     }
 
     // The JSON lines the line has written so far.
-    std::vector<json> outputLines() const
-    {
-        std::vector<json> lines;
-        std::istringstream in(readText(outputPath()));
-        for (std::string text; std::getline(in, text);) {
-            if (text.starts_with("{"))
-                lines.push_back(json::parse(text));
-        }
-        return lines;
-    }
+    std::vector<json> outputLines() const { return jsonLines(readText(outputPath())); }
 
     // Waits until the line reports the unit's outcome, and returns its line.
     json awaitUnit(const std::string& hardwareAddress, const std::string& outcome, std::chrono::seconds timeout = 60s)

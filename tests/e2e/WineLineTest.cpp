@@ -1,0 +1,196 @@
+// The Windows build under Wine inside a station's PC namespace, two adapters at
+// 192.168.4.1 behind pc1 and pc2, each side with a hardware address of its own.
+// Wine lists the namespace's interfaces under their Linux names and reads the
+// namespace's neighbour table for GetIpNetTable2, so the line, version and the
+// neighbour lookup must tell each adapter's address as on Linux.
+
+#include "E2eSupport.h"
+#include "JsonLines.h"
+#include "sim/SampleImage.h"
+#include "support/CsvReader.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace e2e;
+using json = nlohmann::json;
+
+const std::vector<std::string> kHardwareAddresses{"02:00:00:00:01:0a", "02:00:00:00:02:0a"};
+
+class WineLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeBytes(imagePath(), image);
+        try {
+            network.emplace(2, false);
+            for (int place : {0, 1}) {
+                runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "address",
+                            kHardwareAddresses[std::size_t(place)]});
+            }
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+    }
+
+    void startAdapters(const std::vector<std::string>& options)
+    {
+        for (int place : {0, 1}) {
+            const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
+            std::filesystem::create_directory(unitFolder);
+            adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place), options, unitFolder));
+        }
+    }
+
+    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
+    std::filesystem::path logPath() const { return folder.file("line.csv"); }
+
+    std::vector<std::string> lineArguments() const
+    {
+        return {"--interface", "pc1", "--interface", "pc2", "--log", windowsPath(logPath()), "--json", "line",
+                windowsPath(imagePath())};
+    }
+
+    std::vector<std::string> underWine(const std::string& program, const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> argv{WINE_RUN_PATH, WINE_TEMPLATE_PREFIX, program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return network->inPc(argv);
+    }
+
+    // The Unix process in which Wine runs the Windows program: it carries the
+    // program's path as its command line, and hears a signal as the console's Ctrl+C.
+    std::optional<pid_t> windowsProcess(const std::string& program) const
+    {
+        std::istringstream pids(runOrThrow({"ip", "netns", "pids", network->pcSide()}));
+        for (pid_t pid; pids >> pid;) {
+            const std::string commandLine = readText("/proc/" + std::to_string(pid) + "/cmdline");
+            if (commandLine.starts_with(program + '\0'))
+                return pid;
+        }
+        return std::nullopt;
+    }
+
+    TempDir folder;
+    const std::vector<std::uint8_t> image = sim::sampleImage();
+    std::optional<StationNetwork> network;
+    std::vector<std::unique_ptr<AdapterProcess>> adapters;
+};
+
+// After an exchange through each interface, the table holds each adapter's address
+// for 192.168.4.1 on that interface only; an address still being resolved (the
+// kernel lists it with zeros) and one never asked for are unknown.
+TEST_F(WineLine, TheNeighbourTableTellsEachInterfacesAdapter)
+{
+    startAdapters({});
+    for (const std::string interfaceName : {"pc1", "pc2"}) {
+        runOrThrow(network->inPc({ZENVAR_FLASH_PATH, "--no-record", "--quiet", "--interface", interfaceName,
+                                  "version"}));
+    }
+    runOrThrow({"ip", "-n", network->pcSide(), "neigh", "add", "192.168.4.9", "dev", "pc1", "nud", "incomplete"});
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"pc1", kAdapterAddress}, kHardwareAddresses[0]},
+        {{"pc2", kAdapterAddress}, kHardwareAddresses[1]},
+        {{"pc1", "192.168.4.9"}, "unknown"},
+        {{"pc2", "192.168.4.7"}, "unknown"},
+    };
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (const auto& [asked, answer] : cases) {
+        arguments.insert(arguments.end(), asked.begin(), asked.end());
+        expected += answer + "\r\n";
+    }
+    const RunResult result = run(underWine(NEIGHBOUR_LOOKUP_EXE_PATH, arguments), 120s);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, expected);
+}
+
+TEST_F(WineLine, VersionTellsTheAdaptersHardwareAddress)
+{
+    startAdapters({});
+    const RunResult result =
+        run(underWine(ZENVAR_FLASH_EXE_PATH, {"--no-record", "--interface", "pc2", "--quiet", "--json", "version"}), 120s);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::vector<json> lines = jsonLines(result.output);
+    ASSERT_EQ(lines.size(), 1u) << result.output;
+    EXPECT_EQ(lines[0]["hardwareAddress"], kHardwareAddresses[1]) << result.output;
+}
+
+TEST_F(WineLine, UpdatesTwoUnitsThroughTwoInterfacesAndLogsThem)
+{
+    startAdapters({});
+    const RunResult result = run(underWine(ZENVAR_FLASH_EXE_PATH, std::vector<std::string>{"--units", "2"} + lineArguments()), 120s);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    std::vector<json> lines = jsonLines(result.output);
+    ASSERT_EQ(lines.size(), 3u) << result.output;
+    EXPECT_EQ(lines.back()["updated"], 2) << result.output;
+    lines.pop_back();
+    std::sort(lines.begin(), lines.end(), [](const json& a, const json& b) { return a["interface"] < b["interface"]; });
+    for (int place : {0, 1}) {
+        const json& unit = lines[std::size_t(place)];
+        EXPECT_EQ(unit["outcome"], "completed") << unit;
+        EXPECT_EQ(unit["interface"], StationNetwork::pcInterface(place)) << unit;
+        EXPECT_EQ(unit["hardwareAddress"], kHardwareAddresses[std::size_t(place)]) << unit;
+    }
+
+    CsvRows rows = readCsvFile(logPath());
+    ASSERT_EQ(rows.size(), 3u) << readText(logPath());
+    std::sort(rows.begin() + 1, rows.end(), [](const auto& a, const auto& b) { return a.at(1) < b.at(1); });
+    for (int place : {0, 1}) {
+        const auto& row = rows[std::size_t(place) + 1];
+        EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 7),
+                  (std::vector<std::string>{StationNetwork::pcInterface(place), kHardwareAddresses[std::size_t(place)],
+                                            "firmware", "10.00.FE", "updated", "0"}));
+        EXPECT_EQ(row[9], windowsPath(imagePath()));
+        EXPECT_EQ(row[10].size(), 64u);
+    }
+
+    for (auto& adapter : adapters) {
+        adapter->stop();
+        EXPECT_TRUE(adapter->receivedImage() == expectedTransfer(image)) << adapter->logText();
+    }
+}
+
+// Wine turns the signal into the console's Ctrl+C, which its C runtime hands to the
+// program's SIGINT handler: the first press finishes, the second aborts, as on Linux.
+TEST_F(WineLine, CtrlCTwiceAbortsTheRunningUpdatesAfterTheirBlock)
+{
+    // Slow replies keep both transfers going until both are interrupted.
+    startAdapters({"--delay", "150"});
+    Child line(underWine(ZENVAR_FLASH_EXE_PATH, lineArguments()), {folder.file("line.out"), {}, -1});
+    for (auto& adapter : adapters)
+        ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 60s)) << adapter->logText();
+    const std::optional<pid_t> program = windowsProcess(ZENVAR_FLASH_EXE_PATH);
+    ASSERT_TRUE(program) << "no zenvar-flash.exe in " << network->pcSide();
+    for (int press = 0; press < 2; ++press) {
+        ::kill(*program, SIGINT);
+        std::this_thread::sleep_for(500ms);
+    }
+    const std::optional<int> status = line.wait(60s);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << readText(folder.file("line.out"));
+    EXPECT_EQ(WEXITSTATUS(*status), 130) << readText(folder.file("line.out"));
+    EXPECT_NE(readText(folder.file("line.out")).find("Stopping the running updates after the block on its way."),
+              std::string::npos);
+    for (auto& adapter : adapters) {
+        adapter->stop();
+        const std::vector<std::string> heard = adapter->commands();
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), "Q") << adapter->logText();
+    }
+    const CsvRows rows = readCsvFile(logPath());
+    ASSERT_EQ(rows.size(), 3u) << readText(logPath());
+    EXPECT_EQ(rows[1][6], "130");
+    EXPECT_EQ(rows[2][6], "130");
+}
+
+}  // namespace
