@@ -101,6 +101,15 @@ TEST_F(Station, ScanFindsEachAdapterBehindItsInterface)
     EXPECT_NE(found["pc3"]["version"].get<std::string>().find("23.45"), std::string::npos) << found["pc3"];
     EXPECT_EQ(found["pc4"]["state"], nullptr);
     EXPECT_EQ(found["pc4"]["probed"], true);
+    // Each adapter known by the hardware address of its own side of the cable.
+    for (int i = 0; i < 3; ++i) {
+        const std::string link = runOrThrow(network->inAdapter(i) + std::vector<std::string>{"ip", "-o", "link", "show", "adapter"});
+        const std::string name = StationNetwork::pcInterface(i);
+        ASSERT_TRUE(found[name]["hardwareAddress"].is_string()) << found[name];
+        EXPECT_NE(link.find("link/ether " + found[name]["hardwareAddress"].get<std::string>()), std::string::npos)
+            << link << found[name];
+    }
+    EXPECT_EQ(found["pc4"]["hardwareAddress"], nullptr);
     for (const char* name : {"pc1", "pc2", "pc3", "pc4"})
         EXPECT_EQ(found[name]["address"], "192.168.4.2/24") << name;
     EXPECT_EQ(found[""]["answered"], 3);
@@ -150,7 +159,7 @@ TEST_F(Station, ScanSaysWhatEverySocketErrorMeans)
 
     const RunResult shown = run(flash({"scan"}), 60s);
     EXPECT_EQ(shown.exitCode, 0) << shown.output;
-    for (const std::string& row : {std::string("pc1  192.168.4.2/24  firmware 10.00.FE\n"),
+    for (const std::string& row : {std::string("pc1  192.168.4.2/24  firmware 10.00.FE, MAC address "),
                                    "pc2  192.168.4.2/24  " + refused + " (Socket Error # 111: Connection refused.)\n",
                                    "pc3  192.168.4.2/24  " + unreachable + " (Socket Error # 113: No route to host.)\n"})
         EXPECT_NE(shown.output.find(row), std::string::npos) << row << "\n" << shown.output;
