@@ -149,19 +149,12 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
                                                 : Command::Records;
         if (words.size() > 1)
             reject(command + " takes no argument, but got '" + words[1] + "'");
-    } else if (command == "update") {
-        options.command = Command::Update;
+    } else if (command == "update" || command == "line") {
+        options.command = command == "update" ? Command::Update : Command::Line;
         if (words.size() < 2)
-            reject("update needs the firmware image file: update FILE.ZNVF");
+            reject(command + " needs the firmware image file: " + command + " FILE.ZNVF");
         if (words.size() > 2)
-            reject("update takes one file, but got '" + words[2] + "' as well");
-        options.imagePath = words[1];
-    } else if (command == "line") {
-        options.command = Command::Line;
-        if (words.size() < 2)
-            reject("line needs the firmware image file: line FILE.ZNVF");
-        if (words.size() > 2)
-            reject("line takes one file, but got '" + words[2] + "' as well");
+            reject(command + " takes one file, but got '" + words[2] + "' as well");
         options.imagePath = words[1];
     } else {
         reject("unknown command '" + command + "': use version, update FILE, detect, scan, line FILE or records");

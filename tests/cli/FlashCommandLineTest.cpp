@@ -70,6 +70,21 @@ TEST(FlashCommandLine, AcceptsEachCommandWithItsOptions)
     }
 }
 
+TEST(FlashCommandLine, TheLineTakesItsBatchTheVersionToSkipAndItsLog)
+{
+    const FlashOptions line = flash::parseCommandLine(
+        {"--interface", "bench1", "--skip-version", "10.00.FE", "--units", "50", "--log", "day.csv", "line", "FW.ZNVF"});
+    EXPECT_EQ(line.command, Command::Line);
+    EXPECT_EQ(line.imagePath, "FW.ZNVF");
+    EXPECT_EQ(line.skipVersion, "10.00.FE");
+    EXPECT_EQ(line.units, 50);
+    EXPECT_EQ(line.logPath, "day.csv");
+    const FlashOptions endless = flash::parseCommandLine({"line", "FW.ZNVF"});
+    EXPECT_EQ(endless.units, std::nullopt);
+    EXPECT_EQ(endless.skipVersion, std::nullopt);
+    EXPECT_EQ(endless.logPath, "");
+}
+
 TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
 {
     struct Case {
@@ -115,6 +130,19 @@ TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
         {{"--host", "adapter..local", "version"}, "is neither"},
         {{"--host", "-adapter", "version"}, "is neither"},
         {{"--host", std::string(64, 'a') + ".local", "version"}, "is neither"},
+        // The line's own options belong to it alone; a line keeps records, not a trace.
+        {{"line"}, "line needs the firmware image file: line FILE.ZNVF"},
+        {{"line", "A.ZNVF", "B.ZNVF"}, "line takes one file"},
+        {{"--units", "2", "update", "FW.ZNVF"}, "--units belongs to the line command"},
+        {{"--skip-version", "10.00.FE", "version"}, "--skip-version belongs to the line command"},
+        {{"--log", "l.csv", "scan"}, "--log belongs to the line command"},
+        {{"--trace", "t", "line", "FW.ZNVF"}, "--trace does not go with line"},
+        {{"--units", "0", "line", "FW.ZNVF"}, "--units needs a whole number of units from 1 to 999999, not '0'"},
+        {{"--units", "-3", "line", "FW.ZNVF"}, "--units needs a whole number"},
+        {{"--units", "1e3", "line", "FW.ZNVF"}, "--units needs a whole number"},
+        {{"--units", "1000000", "line", "FW.ZNVF"}, "--units needs a whole number"},
+        {{"--skip-version=", "line", "FW.ZNVF"}, "--skip-version needs a value after '='"},
+        {{"--log", "", "line", "FW.ZNVF"}, "--log needs a file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
