@@ -117,6 +117,8 @@ OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLin
     result.exchanges = traced.exchanges();
     if (result.report.adapterFound)
         result.hardwareAddress = net::hardwareAddressOf(link.LastSender().address, request.interfaceIndex).value_or("");
+    if (context.record != nullptr && !result.hardwareAddress.empty())
+        context.record->note("# the adapter's hardware address: " + result.hardwareAddress);
     if (context.record != nullptr && context.record->good())
         result.recordPath = record::pathText(context.record->path());
     result.duration = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);

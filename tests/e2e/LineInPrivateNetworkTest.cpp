@@ -242,8 +242,12 @@ TEST_F(Line, UnitsComeAndGoAndEachIsUpdatedOnceAsTheLogTells)
             << "row " << row;
         EXPECT_EQ(rows[row][9], imagePath().string());
         EXPECT_EQ(rows[row][10].size(), 64u);
-        if (rows[row][5] != "skipped")
-            EXPECT_TRUE(std::filesystem::exists(rows[row][11])) << rows[row][11];
+        if (rows[row][5] != "skipped") {
+            // The unit's record names it by its hardware address.
+            EXPECT_NE(readText(rows[row][11]).find("# the adapter's hardware address: " + rows[row][2]),
+                      std::string::npos)
+                << rows[row][11];
+        }
     }
     const json summary = outputLines().back();
     EXPECT_EQ(summary["updated"], 3);
