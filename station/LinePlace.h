@@ -37,7 +37,7 @@ public:
     const PlaceStatus& status() const { return status_; }
     const std::string& interfaceName() const { return interfaceName_; }
 
-    static constexpr std::chrono::milliseconds kRoundTime{700};
+    static constexpr std::chrono::milliseconds kRoundTime{400};
 
 private:
     void meet(const Sighting& unit);

@@ -27,7 +27,8 @@ Sighting LinkPlaceAccess::probe()
     zenvar::SessionObserver unheard;
     zenvar::AdapterSession session(link_, unheard, pause_);
     const std::uint32_t usualWait = link_.ReadTimeout();
-    link_.SetTimeout(kProbeReplyWait);
+    if (++probes_ % kPatientProbe != 0)
+        link_.SetTimeout(kProbeReplyWait);
     const zenvar::OnScopeExit usualTimeout([&] { link_.SetTimeout(usualWait); });
     Sighting unit;
     try {

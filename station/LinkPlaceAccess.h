@@ -29,9 +29,12 @@ public:
     std::chrono::milliseconds now() override { return clock_(); }
     void pause(std::chrono::milliseconds duration) override { pause_(duration); }
 
-    // How long a probe's read waits for its reply; adapters answer within a few
-    // milliseconds, and three waits and detection's pause make one round.
-    static constexpr std::uint32_t kProbeReplyWait = 200;
+    // How long a probe's read waits for its reply: adapters answer within a few
+    // milliseconds, and three waits and detection's pause make one round. Every
+    // kPatientProbe-th probe waits as long as an update's detection does, so that a
+    // unit whose replies are slow is found too, if later.
+    static constexpr std::uint32_t kProbeReplyWait = 100;
+    static constexpr int kPatientProbe = 8;
 
     static std::chrono::milliseconds steadyMilliseconds();
 
@@ -42,6 +45,7 @@ private:
     const Identify identify_;
     const zenvar::Pause pause_;
     const Clock clock_;
+    int probes_ = 0;
 };
 
 }  // namespace station

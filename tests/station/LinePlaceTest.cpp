@@ -197,6 +197,16 @@ TEST_F(Bench, AUnitIsNoticedWithinASecondOfAnswering)
     EXPECT_LE(mode - sent.begin(), 2 * 3 + 3) << "probes before the update";
 }
 
+TEST_F(Bench, AUnitWithSlowRepliesIsFoundByTheOccasionalPatientProbe)
+{
+    sim::SimOptions slow = firmware();
+    slow.replyDelay = 300ms;
+    BenchPlace& place = addPlace({{1s, 60s, "02:00:00:00:01:01", slow}});
+    runUntil(60s);
+    ASSERT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
+    expectProbesUpdateProbes(place, 0, updateAlone(slow, image_.string()));
+}
+
 TEST_F(Bench, AFailedUnitWaitsForItsPowerCycleAndIsThenUpdated)
 {
     sim::SimOptions faulty = firmware();
