@@ -130,6 +130,19 @@ TEST(ProductionLog, AWriterWaitsWhileAnotherHoldsTheFile)
     EXPECT_EQ(readCsvFile(path).size(), 2u);
 }
 
+TEST(ProductionLog, AWriterHoldsTheFileOnlyWhileItWritesARow)
+{
+    // Another line that names the file must never wait for more than a row.
+    TempDir dir;
+    const fs::path path = dir.file("line.csv");
+    ProductionLog log(path);
+    ASSERT_EQ(log.append(unit("wlan1", "")), std::nullopt);
+    const int other = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "still held after its row";
+    ::close(other);
+}
+
 TEST(ProductionLog, AFileThatCannotBeOpenedIsRefusedWithPathAndReason)
 {
     TempDir dir;
