@@ -3,12 +3,12 @@
 #include "ExitStatus.h"
 #include "JsonLine.h"
 #include "LineBoard.h"
+#include "LineDisplay.h"
 #include "RunRecord.h"
 #include "link/ComPort.h"
 #include "net/HardwareAddress.h"
 #include "net/NetworkInterface.h"
 #include "record/PathText.h"
-#include "record/RecordTime.h"
 #include "station/LinkPlaceAccess.h"
 #include "station/OperationRun.h"
 #include "station/ProductionLine.h"
@@ -52,92 +52,6 @@ station::LinkPlaceAccess::UpdateRunner unitUpdate(const FlashOptions& options, c
         return result;
     };
 }
-
-nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOptions& options)
-{
-    nlohmann::ordered_json json;
-    const station::OperationResult& update = unit.update;
-    const bool skipped = unit.outcome == station::UnitOutcome::Skipped;
-    json["operation"] = "update";
-    json["outcome"] = skipped ? "skipped" : update.outcome;
-    json["exitStatus"] = int(update.status);
-    json["message"] = skipped ? "skipped: current" : update.message;
-    if (!update.detail.empty())
-        json["detail"] = update.detail;
-    json["host"] = options.host;
-    json["interface"] = unit.interfaceName.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(unit.interfaceName);
-    const std::string address = update.hardwareAddress.empty() ? unit.found.hardwareAddress : update.hardwareAddress;
-    json["hardwareAddress"] = address.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(address);
-    json["startedAt"] = record::utcText(unit.startedAt, record::UtcStyle::Iso8601);
-    json["state"] = unit.found.bootloader ? "bootloader" : "firmware";
-    if (!unit.found.bootloader)
-        json["version"] = unit.found.version;
-    if (!skipped) {
-        json["blocksSent"] = update.report.blocksConfirmed;
-        json["blocks"] = update.report.blocks;
-    }
-    json["durationMs"] = std::int64_t(unit.seconds * 1000);
-    json["record"] = update.recordPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(update.recordPath);
-    return json;
-}
-
-// What the screen shows while the line runs: on a terminal the table of places
-// and the totals, redrawn in place; elsewhere the plain lines; with --json the units'
-// lines on standard output; quiet, nothing but those.
-class LineDisplay {
-public:
-    LineDisplay(const FlashOptions& options, const Streams& streams, const std::vector<std::string>& names)
-        : options_(options), streams_(streams), names_(names)
-    {
-        for (const std::string& name : names_)
-            nameWidth_ = std::max(nameWidth_, name.size());
-    }
-
-    void show(const LineBoard::News& news, std::chrono::milliseconds running)
-    {
-        for (const station::UnitResult& unit : news.endedUnits) {
-            if (options_.json)
-                streams_.out << jsonLine(unitJson(unit, options_)) << std::endl;
-        }
-        if (options_.quiet)
-            return;
-        std::vector<std::string> notes = news.logFailures;
-        for (std::string& failure : notes)
-            failure = "zenvar-flash: the production log cannot take a row: " + failure;
-        if (!streams_.messagesOnTerminal) {
-            for (const std::string& line : news.lines)
-                streams_.messages << line << '\n';
-            for (const std::string& note : notes)
-                streams_.messages << note << '\n';
-            streams_.messages << std::flush;
-            return;
-        }
-        if (!news.endedUnits.empty() && options_.json)
-            tableDrawn_ = 0;  // JSON lines went out below the table
-        std::string text;
-        if (tableDrawn_ > 0)
-            text += "\x1b[" + std::to_string(tableDrawn_) + "A";
-        for (const std::string& note : notes)
-            text += "\r\x1b[2K" + note + "\n";
-        station::LineTotals totals = news.totals;
-        totals.running = running;
-        for (std::size_t place = 0; place < names_.size(); ++place)
-            text += "\r\x1b[2K" + placeRow(names_[place], news.places[place], nameWidth_) + "\n";
-        text += "\r\x1b[2K" + totalsText(totals, options_.logPath) + "\n";
-        streams_.messages << text << std::flush;
-        tableDrawn_ = names_.size() + 1;
-    }
-
-    // Something was written below the table.
-    void interrupted() { tableDrawn_ = 0; }
-
-private:
-    const FlashOptions& options_;
-    const Streams& streams_;
-    const std::vector<std::string>& names_;
-    std::size_t nameWidth_ = 0;
-    std::size_t tableDrawn_ = 0;
-};
 
 }  // namespace
 

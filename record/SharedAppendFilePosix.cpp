@@ -64,13 +64,15 @@ std::optional<std::string> SharedAppendFile::append(const std::string& text, con
             return reason(errno);
     }
     struct stat status {};
-    bool written = ::fstat(descriptor, &status) == 0;
+    const bool sized = ::fstat(descriptor, &status) == 0;
+    bool written = sized;
     if (written && status.st_size == 0)
         written = writeAll(descriptor, firstText);
     written = written && writeAll(descriptor, text) && ::fdatasync(descriptor) == 0;
     const int error = errno;
-    // A row cut short by a full disk would run into the next writer's: take it back.
-    if (!written && status.st_size > 0)
+    // A row cut short by a full disk would run into the next writer's, and a header
+    // cut short would keep every later row from getting one: take it back.
+    if (!written && sized)
         (void)::ftruncate(descriptor, status.st_size);
     ::flock(descriptor, LOCK_UN);
     if (!written)

@@ -56,13 +56,15 @@ std::optional<std::string> SharedAppendFile::append(const std::string& text, con
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
         return reason(GetLastError());
     LARGE_INTEGER size{};
-    bool written = GetFileSizeEx(file, &size) && SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+    const bool sized = GetFileSizeEx(file, &size);
+    bool written = sized && SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
     if (written && size.QuadPart == 0)
         written = writeAll(file, firstText);
     written = written && writeAll(file, text) && FlushFileBuffers(file);
     const DWORD error = GetLastError();
-    // A row cut short by a full disk would run into the next writer's: take it back.
-    if (!written && size.QuadPart > 0 && SetFilePointerEx(file, size, nullptr, FILE_BEGIN))
+    // A row cut short by a full disk would run into the next writer's, and a header
+    // cut short would keep every later row from getting one: take it back.
+    if (!written && sized && SetFilePointerEx(file, size, nullptr, FILE_BEGIN))
         SetEndOfFile(file);
     UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
     if (!written)

@@ -31,19 +31,24 @@ bool LineLedger::wasUpdated(const std::string& hardwareAddress) const
     return !hardwareAddress.empty() && updatedUnits_.contains(hardwareAddress);
 }
 
-bool LineLedger::reserve()
+bool LineLedger::reserve(const std::string& hardwareAddress)
 {
     const std::lock_guard lock(mutex_);
     if (finishing_ || (units_ && updated_ + running_ >= *units_))
         return false;
+    if (!hardwareAddress.empty() && (runningUnits_.contains(hardwareAddress) || updatedUnits_.contains(hardwareAddress)))
+        return false;
     ++running_;
+    if (!hardwareAddress.empty())
+        runningUnits_.insert(hardwareAddress);
     return true;
 }
 
-void LineLedger::updated(const std::string& hardwareAddress)
+void LineLedger::updated(const std::string& reserved, const std::string& hardwareAddress)
 {
     const std::lock_guard lock(mutex_);
     --running_;
+    runningUnits_.erase(reserved);
     ++updated_;
     if (!hardwareAddress.empty())
         updatedUnits_.insert(hardwareAddress);
@@ -51,10 +56,11 @@ void LineLedger::updated(const std::string& hardwareAddress)
         finishing_ = true;
 }
 
-void LineLedger::failed()
+void LineLedger::failed(const std::string& reserved)
 {
     const std::lock_guard lock(mutex_);
     --running_;
+    runningUnits_.erase(reserved);
     ++failed_;
 }
 

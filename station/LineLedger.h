@@ -19,12 +19,15 @@ public:
 
     // A unit updated earlier in this line, at any place.
     bool wasUpdated(const std::string& hardwareAddress) const;
-    // Takes a unit of the batch for an update about to start, so that running
-    // updates never make more than the batch; false when it is full.
-    bool reserve();
-    // The update that reserve() let start ended: updated, or not (the unit is free again).
-    void updated(const std::string& hardwareAddress);
-    void failed();
+    // Takes a unit of the batch for an update of the unit with this hardware address
+    // about to start, so that running updates never make more than the batch; false
+    // when it is full, or when that unit is being updated at another place (two
+    // dongles joined to one unit's access point) or was updated meanwhile.
+    bool reserve(const std::string& hardwareAddress);
+    // The update that reserve(reserved) let start ended: updated, as the address the
+    // update itself found (the probe may not have known it), or not (free again).
+    void updated(const std::string& reserved, const std::string& hardwareAddress);
+    void failed(const std::string& reserved);
     void skipped();
     LineTotals totals(std::chrono::milliseconds running) const;
 
@@ -39,6 +42,7 @@ private:
     const std::optional<int> units_;
     mutable std::mutex mutex_;
     std::set<std::string> updatedUnits_;
+    std::set<std::string> runningUnits_;
     int updated_ = 0;
     int failed_ = 0;
     int skipped_ = 0;

@@ -82,8 +82,9 @@ void LinePlace::meet(const Sighting& unit)
         unitEnded_(skipped);
         return;
     }
-    // With the batch full while others still run, the unit waits for the next round.
-    if (ledger_.reserve())
+    // With the batch full while others still run, or the unit being updated at another
+    // place, the unit waits for the next round.
+    if (ledger_.reserve(unit.hardwareAddress))
         update(unit);
 }
 
@@ -118,11 +119,11 @@ void LinePlace::update(const Sighting& unit)
     shown_ = shown;
     if (ended.update.succeeded()) {
         ended.outcome = UnitOutcome::Updated;
-        ledger_.updated(shown.hardwareAddress);
+        ledger_.updated(unit.hardwareAddress, shown.hardwareAddress);
         show(PlaceState::Done, shown.hardwareAddress);
     } else {
         ended.outcome = UnitOutcome::Failed;
-        ledger_.failed();
+        ledger_.failed(unit.hardwareAddress);
         show(PlaceState::Failed, shown.hardwareAddress, failureReason(ended.update, watch.sawChecksumWrong()));
     }
     unitEnded_(ended);

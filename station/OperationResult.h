@@ -27,6 +27,7 @@ struct OperationResult {
     zenvar::SessionReport report;  // what detection found and the transfer did
     std::string hardwareAddress;  // the adapter's, "aa:bb:cc:dd:ee:ff"; empty: unknown
     std::string recordPath;       // empty: no record kept
+    std::string imageSha256;      // of the image the update read, as it sent it; empty: none read
     std::chrono::system_clock::time_point startedAt{};
     std::chrono::milliseconds duration{0};
     // Every exchange with the adapter, and the socket error that ended the

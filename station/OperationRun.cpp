@@ -3,6 +3,7 @@
 #include "net/HardwareAddress.h"
 #include "record/PathText.h"
 #include "record/RecordingObserver.h"
+#include "record/Sha256.h"
 #include "update/DeviceType.h"
 #include "update/ImageFile.h"
 #include "update/Messages.h"
@@ -114,6 +115,9 @@ OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLin
     }
 
     result.report = session.Report();
+    // The file may be replaced while the transfer runs: the digest is of what was sent.
+    if (result.report.imageBytes > 0)
+        result.imageSha256 = record::sha256Hex({session.DataBuffer.data(), std::size_t(result.report.imageBytes)});
     result.exchanges = traced.exchanges();
     if (result.report.adapterFound)
         result.hardwareAddress = net::hardwareAddressOf(link.LastSender().address, request.interfaceIndex).value_or("");

@@ -25,7 +25,7 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
     row.message = unit.update.message;
     row.seconds = unit.seconds;
     row.imagePath = imagePath;
-    row.imageSha256 = record::imageDigest(imagePath);
+    row.imageSha256 = unit.update.imageSha256.empty() ? record::imageDigest(imagePath) : unit.update.imageSha256;
     row.recordPath = unit.update.recordPath;
     return row;
 }

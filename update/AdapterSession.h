@@ -27,6 +27,7 @@ struct SessionReport {
     int blocksConfirmed = 0;        // of the controller programmed last
     int blocks = 0;                 // in its region; 0 until a block was confirmed
     std::string imageProblem;       // why the update refused its image file, in plain words
+    int imageBytes = 0;             // of the image the update read into DataBuffer; 0: none
 };
 
 // The adapter protocol: detection, the version query and the update with its block
@@ -93,6 +94,7 @@ private:
     bool transferBegan_ = false;
     TransferProgress lastProgress_;
     std::string imageProblem_;
+    int imageBytes_ = 0;
 };
 
 }  // namespace zenvar

@@ -86,6 +86,7 @@ SessionReport AdapterSession::Report() const
     report.blocksConfirmed = lastProgress_.blocksSent;
     report.blocks = lastProgress_.blocks;
     report.imageProblem = imageProblem_;
+    report.imageBytes = imageBytes_;
     return report;
 }
 

@@ -12,6 +12,7 @@ UpdateOutcome AdapterSession::Update(const std::string& ImagePath, const std::st
     transferBegan_ = false;
     lastProgress_ = {};
     imageProblem_.clear();
+    imageBytes_ = 0;
     ImageFile file;
     if (!file.open(ImagePath)) {
         imageProblem_ = file.openFailure();
@@ -38,6 +39,7 @@ UpdateOutcome AdapterSession::Update(const std::string& ImagePath, const std::st
         return UpdateOutcome::WrongFileSize;
     }
     file.readFromStart(DataBuffer.data(), parameters->ImageSize);
+    imageBytes_ = parameters->ImageSize;
     if (const int imageType = DataBuffer[std::size_t(parameters->DeviceTypeOffset)]; imageType != deviceType) {
         imageProblem_ = "it is for device type " + std::to_string(imageType) + " (the byte at offset " +
                         std::to_string(parameters->DeviceTypeOffset) + "); the controller is type " +

@@ -264,7 +264,11 @@ TEST_F(Line, CtrlCOnceLetsTheRunningUpdateFinish)
     current[0]->stop();
     const int blocks = expectedBlocks(image);
     expectProbesUpdateProbes(current[0]->commands(), detectionCommands(false) + transferCommands(blocks));
-    EXPECT_NE(readText(outputPath()).find("Stopping: no new unit is started"), std::string::npos);
+    // Told once, however long the running update takes to finish.
+    const std::string told = readText(outputPath());
+    const auto stopping = told.find("Stopping: no new unit is started");
+    EXPECT_NE(stopping, std::string::npos) << told;
+    EXPECT_EQ(told.find("Stopping:", stopping + 1), std::string::npos) << told;
 }
 
 TEST_F(Line, CtrlCTwiceAbortsAfterAConfirmedBlock)

@@ -130,6 +130,19 @@ TEST(ProductionLog, AWriterWaitsWhileAnotherHoldsTheFile)
     EXPECT_EQ(readCsvFile(path).size(), 2u);
 }
 
+TEST(ProductionLog, AWriterHoldsTheFileOnlyWhileItWritesARow)
+{
+    // Another line that names the file must never wait for more than a row.
+    TempDir dir;
+    const fs::path path = dir.file("line.csv");
+    ProductionLog log(path);
+    ASSERT_EQ(log.append(unit("wlan1", "")), std::nullopt);
+    const int other = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "still held after its row";
+    ::close(other);
+}
+
 TEST(ProductionLog, AFileThatCannotBeOpenedIsRefusedWithPathAndReason)
 {
     TempDir dir;
@@ -150,25 +163,37 @@ TEST(ProductionLog, AFullDiskIsReportedAndTheLogGoesOn)
 
 TEST(ProductionLog, ARowCutShortByASizeLimitIsTakenBack)
 {
-    TempDir dir;
-    const fs::path path = dir.file("line.csv");
-    ASSERT_EQ(ProductionLog(path).append(unit("wlan1", "first")), std::nullopt);
-    const auto before = fs::file_size(path);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Room for a few bytes more only: the next row is written in part, then refused.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{rlim_t(before + 20), rlim_t(before + 20)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(ProductionLog(path).append(unit("wlan1", "second")) ? 0 : 1);
+    // In a file with rows, and in a new one, where the header is what is cut short.
+    for (const int rowsBefore : {1, 0}) {
+        SCOPED_TRACE(std::to_string(rowsBefore) + " rows before");
+        TempDir dir;
+        const fs::path path = dir.file("line.csv");
+        if (rowsBefore > 0)
+            ASSERT_EQ(ProductionLog(path).append(unit("wlan1", "first")), std::nullopt);
+        else
+            std::ofstream{path};
+        const auto before = fs::file_size(path);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Room for a few bytes more only: the next row is written in part, then refused.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(before + 20), rlim_t(before + 20)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(ProductionLog(path).append(unit("wlan1", "second")) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the refusal was not reported";
+        EXPECT_EQ(fs::file_size(path), before);
+        // The next row, with room again, comes under one whole header.
+        ASSERT_EQ(ProductionLog(path).append(unit("wlan1", "third")), std::nullopt);
+        const CsvRows rows = readCsvFile(path);
+        ASSERT_EQ(rows.size(), std::size_t(rowsBefore + 2));
+        EXPECT_EQ(rows[0], kHeader);
+        EXPECT_EQ(rows.back()[7], "third");
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the refusal was not reported";
-    EXPECT_EQ(fs::file_size(path), before);
-    EXPECT_EQ(readCsvFile(path).size(), 2u);
 }
 
 }  // namespace

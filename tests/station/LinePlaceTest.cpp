@@ -59,7 +59,9 @@ protected:
     {
         auto bench = std::make_unique<BenchPlace>(
             std::move(visits), [this](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
-                return singleUpdate(dynamic_cast<ScriptedLink&>(link), observer, image_.string());
+                station::OperationResult result = singleUpdate(dynamic_cast<ScriptedLink&>(link), observer, image_.string());
+                result.hardwareAddress = updateLearns;
+                return result;
             },
             std::move(downs));
         const std::size_t index = places_.size();
@@ -138,6 +140,7 @@ protected:
     TempDir dir_;
     const std::filesystem::path image_ = dir_.file("FW.ZNVF");
     station::LineRules rules;
+    std::string updateLearns;  // the hardware address the update's own detection finds
     std::optional<int> batch;  // set before the first place
     station::LineLedger& ledger() { return *ledger_; }
     std::vector<UnitResult> units;
@@ -249,6 +252,25 @@ TEST_F(Bench, AUnitThatRunsTheVersionToSkipIsLoggedAsSkipped)
     EXPECT_EQ(units[0].found.hardwareAddress, "02:00:00:00:01:01");
     expectProbesOnly(place.received[0], "the current unit");
     EXPECT_EQ(ledger().totals(0ms).skipped, 1);
+}
+
+TEST_F(Bench, AUnitInItsBootLoaderIsUpdatedWhateverItsDetectionText)
+{
+    // The boot loader tells no version: its text is never one to skip.
+    rules.skipVersion = zenvar::kReadyForUpdating;
+    addPlace({{1s, 40s, "02:00:00:00:01:01", bootloader()}});
+    runUntil(45s);
+    EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
+}
+
+TEST_F(Bench, AUnitWhoseAddressOnlyItsUpdateLearnedIsNotUpdatedAgain)
+{
+    // The neighbour table had no entry when the probes asked; the update's detection found one.
+    updateLearns = "02:00:00:00:01:01";
+    addPlace({{1s, 40s, "", firmware()}});
+    runUntil(45s);
+    EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}));
 }
 
 TEST_F(Bench, ALinkThatCannotOpenIsWaitingAndIsProbedAtTheUsualPace)

@@ -3,6 +3,7 @@
 // not stop it.
 
 #include "record/Sha256.h"
+#include "station/OperationRun.h"
 #include "station/ProductionLine.h"
 #include "support/BenchPlace.h"
 #include "support/CsvReader.h"
@@ -145,6 +146,36 @@ TEST_F(Line, EveryOutcomeIsARowOfTheLog)
         EXPECT_EQ(rows[row][11], row == 1 ? "" : heard.units[row - 1].update.recordPath);
         EXPECT_TRUE(rows[row][0].ends_with("Z") && rows[row][0][10] == 'T') << rows[row][0];
     }
+}
+
+TEST_F(Line, TheLogTellsTheDigestOfTheImageTheUnitGotThoughTheFileIsReplacedMeanwhile)
+{
+    const std::string image = image_.string();
+    std::vector<std::uint8_t> replacement = makeImage(60'000);
+    replacement[100] ^= 1;
+    // The real update, and a new image put in place of the file after it read the old one.
+    benches.push_back(std::make_unique<BenchPlace>(
+        std::vector<UnitVisit>{{1s, 30s, "02:00:00:00:01:01", firmware()}},
+        [image, replacement](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+            station::OperationRequest request;
+            request.operation = station::Operation::Update;
+            request.imagePath = image;
+            const station::OperationResult result =
+                station::runOperation(request, link, {observer, dynamic_cast<ScriptedLink&>(link).pause()});
+            writeFile(image, replacement);
+            return result;
+        }));
+    const std::filesystem::path logPath = dir_.file("line.csv");
+    record::ProductionLog log(logPath);
+    station::LinePlan plan;
+    plan.units = 1;
+    plan.imagePath = image;
+    station::ProductionLine line(plan, setups(), heard, &log);
+    ASSERT_EQ(line.run().updated, 1);
+
+    const CsvRows rows = readCsvFile(logPath);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][10], record::sha256Hex(makeImage(60'000)));
 }
 
 TEST_F(Line, ALogThatCannotBeWrittenIsReportedAndTheLineGoesOn)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "FlashRun.h"
+#include "LineBoard.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace flash {
+
+// A unit's outcome as --json tells it: the members of a single `update`, plus
+// interface, hardwareAddress and startedAt; a skipped unit's outcome is "skipped".
+nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOptions& options);
+
+// What the screen shows while the line runs: on a terminal the table of places
+// and the totals, redrawn in place; elsewhere the plain lines; with --json the units'
+// lines on standard output; quiet, nothing but those.
+class LineDisplay {
+public:
+    LineDisplay(const FlashOptions& options, const Streams& streams, const std::vector<std::string>& names);
+
+    void show(const LineBoard::News& news, std::chrono::milliseconds running);
+
+    // Something was written below the table.
+    void interrupted() { tableDrawn_ = 0; }
+
+private:
+    const FlashOptions& options_;
+    const Streams& streams_;
+    const std::vector<std::string>& names_;
+    std::size_t nameWidth_ = 0;
+    std::size_t tableDrawn_ = 0;
+};
+
+}  // namespace flash

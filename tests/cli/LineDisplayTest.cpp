@@ -1,0 +1,105 @@
+// What the line shows of itself: each unit's JSON line with every member a single
+// update has, and the live table, which stays whole when a note goes out above it.
+
+#include "LineDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using station::UnitOutcome;
+
+std::vector<std::string> memberNames(const nlohmann::ordered_json& object)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, value] : object.items())
+        names.push_back(name);
+    return names;
+}
+
+station::UnitResult unitAt(const std::string& interfaceName, UnitOutcome outcome, bool bootloader)
+{
+    station::UnitResult unit;
+    unit.interfaceName = interfaceName;
+    unit.outcome = outcome;
+    unit.found = {true, bootloader, bootloader ? "" : "10.00.FE", "02:00:00:00:01:0a"};
+    unit.startedAt = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 9h;
+    unit.seconds = 12.5;
+    if (outcome != UnitOutcome::Skipped) {
+        unit.update.operation = station::Operation::Update;
+        unit.update.status = outcome == UnitOutcome::Updated ? station::kSuccess : station::kTransferFailed;
+        unit.update.outcome = outcome == UnitOutcome::Updated ? "completed" : "transfer-failed";
+        unit.update.message = "m";
+        unit.update.hardwareAddress = "02:00:00:00:01:0b";  // as the update's own detection found it
+        unit.update.report.blocksConfirmed = 3;
+        unit.update.report.blocks = 122;
+        unit.update.recordPath = "/records/r.txt";
+    }
+    return unit;
+}
+
+TEST(LineDisplay, EveryUnitsJsonHasTheMembersOfASingleUpdateAndWhereItStood)
+{
+    const std::vector<std::string> updated{"operation", "outcome", "exitStatus", "message", "host", "interface",
+                                           "hardwareAddress", "startedAt", "state", "version", "blocksSent",
+                                           "blocks", "durationMs", "record"};
+    std::vector<std::string> bootloader = updated;
+    bootloader.erase(std::find(bootloader.begin(), bootloader.end(), "version"));
+    std::vector<std::string> skipped = updated;
+    skipped.erase(std::find(skipped.begin(), skipped.end(), "blocksSent"));
+    skipped.erase(std::find(skipped.begin(), skipped.end(), "blocks"));
+    const struct {
+        station::UnitResult unit;
+        std::vector<std::string> members;
+        std::string outcome;
+        std::string hardwareAddress;
+    } cases[] = {
+        {unitAt("pc1", UnitOutcome::Updated, false), updated, "completed", "02:00:00:00:01:0b"},
+        {unitAt("pc1", UnitOutcome::Failed, true), bootloader, "transfer-failed", "02:00:00:00:01:0b"},
+        {unitAt("pc1", UnitOutcome::Skipped, false), skipped, "skipped", "02:00:00:00:01:0a"},
+    };
+    flash::FlashOptions options;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.outcome);
+        const nlohmann::ordered_json json = flash::unitJson(each.unit, options);
+        EXPECT_EQ(memberNames(json), each.members);
+        EXPECT_EQ(json["outcome"], each.outcome);
+        EXPECT_EQ(json["interface"], "pc1");
+        EXPECT_EQ(json["hardwareAddress"], each.hardwareAddress);
+        EXPECT_EQ(json["startedAt"], "2026-12-15T09:00:00.000Z");
+        EXPECT_EQ(json["durationMs"], 12500);
+    }
+}
+
+TEST(LineDisplay, TheTableIsDrawnWholeAgainBelowANoteOfTheLog)
+{
+    flash::FlashOptions options;
+    options.logPath = "line.csv";
+    std::ostringstream out, messages;
+    const flash::Streams streams{out, messages, true};
+    const std::vector<std::string> names{"pc1", "pc2"};
+    flash::LineDisplay display(options, streams, names);
+    flash::LineBoard::News news;
+    news.places.resize(2);
+    const std::string table = "\r\x1b[2K" + flash::placeRow("pc1", news.places[0], 3) + "\n\r\x1b[2K" +
+                              flash::placeRow("pc2", news.places[1], 3) + "\n\r\x1b[2K" +
+                              flash::totalsText(news.totals, "line.csv") + "\n";
+
+    display.show(news, 0ms);
+    EXPECT_EQ(messages.str(), table);
+    messages.str("");
+    news.logFailures = {"line.csv: No space left on device"};
+    display.show(news, 0ms);
+    // Up over the old table, the note in its first line, then the table below it.
+    EXPECT_EQ(messages.str(), "\x1b[3A\r\x1b[2Kzenvar-flash: the production log cannot take a row: line.csv: No space "
+                              "left on device\n" + table);
+    messages.str("");
+    news.logFailures.clear();
+    display.show(news, 0ms);
+    EXPECT_EQ(messages.str(), "\x1b[3A" + table) << "the note is overwritten";
+}
+
+}  // namespace
