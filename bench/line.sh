@@ -162,7 +162,9 @@ if [ "$SOAK" -eq 0 ]; then update_ms=$(single_update_ms); fi
 places=()
 for i in $(seq 1 $PLACES); do places+=(--interface "pc$i"); done
 export XDG_STATE_HOME="$WORK/state"
-export ASAN_OPTIONS="log_path=$WORK/asan:detect_leaks=1"
+# A small quarantine of freed memory, so that resident memory tells growth rather
+# than the quarantine filling up (256 MiB by default).
+export ASAN_OPTIONS="log_path=$WORK/asan:detect_leaks=1:quarantine_size_mb=16"
 start=$SECONDS
 ip netns exec "$BENCH_PC" "$FLASH" "${places[@]}" --json --quiet --log "$WORK/line.csv" line "$WORK/SAMPLE.ZNVF" \
   >"$OUT" 2>"$WORK/line.err" &
