@@ -29,19 +29,11 @@ std::string notProbedText(const ScanInterface& row, const FlashOptions& options)
     return "not on the subnet of " + options.host + "; nothing sent";
 }
 
-// A socket error's two lines on one: "Socket Error # 111: Connection refused."
-std::string oneLine(std::string text)
-{
-    for (std::size_t at; (at = text.find('\n')) != std::string::npos;)
-        text.replace(at, 1, ": ");
-    return text;
-}
-
 // The socket error that ended a detection, in words a technician reads at a glance,
 // then the system's own.
 std::string errorText(const station::OperationResult& found, const std::string& host)
 {
-    const std::string systemWords = oneLine(found.message);
+    const std::string systemWords = record::oneLine(found.message);
     std::string words;
     switch (socketErrorMeaning(found.socketError ? found.socketError->code() : 0)) {
     case SocketErrorMeaning::Refused: words = "refused: something answers at " + host + ", but not an adapter"; break;

@@ -8,8 +8,10 @@ namespace record {
 
 std::string oneLine(std::string text)
 {
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
-        text.replace(at, 2, ": ");
+    for (std::size_t at; (at = text.find('\n')) != std::string::npos;) {
+        const bool crlf = at > 0 && text[at - 1] == '\r';
+        text.replace(crlf ? at - 1 : at, crlf ? 2 : 1, ": ");
+    }
     return text;
 }
 

@@ -74,7 +74,7 @@ private:
     Clock::time_point lastWrite_;
 };
 
-// A socket error's text on one line: "Socket Error # 111: Connection refused."
+// A socket error's text on one line, whichever line ends it has: "Socket Error # 111: Connection refused."
 std::string oneLine(std::string text);
 
 }  // namespace record
