@@ -1,5 +1,6 @@
 #include "toolkit/Application.h"
 
+#include "toolkit/Form.h"
 #include "toolkit/Platform.h"
 
 namespace tk {
@@ -19,6 +20,16 @@ void Application::ProcessMessages()
 void Application::ShowErrorBox(const std::string& text)
 {
     platform_.showErrorBox(text, "Error");
+}
+
+bool Application::Ask(const std::string& text)
+{
+    return platform_.askYesNo(text, title_);
+}
+
+void Application::post(std::function<void()> work)
+{
+    platform_.postToWindowThread([this, work = std::move(work)] { dispatch(work); });
 }
 
 std::chrono::steady_clock::time_point Application::now() const
@@ -41,7 +52,8 @@ void Application::dispatch(const std::function<void()>& handler)
     if (handlerDepth_ == 0 && pendingClose_ != nullptr) {
         Form* form = pendingClose_;
         pendingClose_ = nullptr;
-        platform_.closeMainWindow(*form);
+        if (requestClose(*form))
+            platform_.closeMainWindow(*form);
     }
 }
 
@@ -56,10 +68,20 @@ void Application::showException(const std::string& message)
 
 bool Application::requestClose(Form& form)
 {
-    if (!busy())
+    if (busy()) {
+        pendingClose_ = &form;
+        return false;
+    }
+    if (!form.OnCloseQuery)
         return true;
-    pendingClose_ = &form;
-    return false;
+    bool mayClose = false;
+    dispatch([&] { mayClose = form.OnCloseQuery(); });
+    return mayClose;
+}
+
+void Application::close(Form& form)
+{
+    platform_.closeMainWindow(form);
 }
 
 }  // namespace tk

@@ -25,6 +25,10 @@ public:
     void Run(Form& mainForm);
     void ProcessMessages();
     void ShowErrorBox(const std::string& text);
+    // A question with Yes and No under the application's title; true for Yes.
+    bool Ask(const std::string& text);
+    // Called from any thread: runs work on the window's thread, as an event handler.
+    void post(std::function<void()> work);
     std::chrono::steady_clock::time_point now() const;
 
     // Runs one event handler. An error that escapes it is shown by the default
@@ -36,7 +40,10 @@ public:
 
     // The window system asks to close the main window. Returns true when it may
     // close now; during an operation the close waits until the handler returned.
+    // The form's OnCloseQuery has its say either way.
     bool requestClose(Form& form);
+    // Closes the main window for good, without asking.
+    void close(Form& form);
 
 private:
     void showException(const std::string& message);

@@ -2,6 +2,7 @@
 
 #include "toolkit/Application.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace tk {
@@ -14,6 +15,14 @@ void Control::setEnabled(bool enabled)
     if (enabled_ == enabled)
         return;
     enabled_ = enabled;
+    changed();
+}
+
+void Control::setVisible(bool visible)
+{
+    if (visible_ == visible)
+        return;
+    visible_ = visible;
     changed();
 }
 
@@ -82,11 +91,30 @@ void Button::click()
 CheckBox::CheckBox(std::string name, Bounds bounds, std::string caption, int tabOrder)
     : Control(std::move(name), bounds, {}, tabOrder), caption_(std::move(caption)) {}
 
+void CheckBox::setCaption(const std::string& caption)
+{
+    if (caption_ == caption)
+        return;
+    caption_ = caption;
+    changed();
+}
+
 void CheckBox::setChecked(bool checked)
 {
     if (checked_ == checked)
         return;
     checked_ = checked;
+    changed();
+}
+
+ProgressBar::ProgressBar(std::string name, Bounds bounds) : Control(std::move(name), bounds) {}
+
+void ProgressBar::setPosition(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    if (position_ == percent)
+        return;
+    position_ = percent;
     changed();
 }
 

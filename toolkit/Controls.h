@@ -40,6 +40,10 @@ public:
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    // A hidden control is neither drawn nor read by assistive technology, and takes
+    // no input: the slots of a window whose rows come and go.
+    bool visible() const { return visible_; }
+    void setVisible(bool visible);
 
     void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
@@ -52,6 +56,7 @@ private:
     std::optional<FontDescription> font_;
     int tabOrder_;
     bool enabled_ = true;
+    bool visible_ = true;
     std::function<void()> observer_;
 };
 
@@ -119,12 +124,27 @@ public:
     CheckBox(std::string name, Bounds bounds, std::string caption, int tabOrder);
 
     const std::string& caption() const { return caption_; }
+    void setCaption(const std::string& caption);
     bool checked() const { return checked_; }
     void setChecked(bool checked);
 
 private:
     std::string caption_;
     bool checked_ = false;
+};
+
+// A bar that fills from left to right as a piece of work goes on, from 0 to 100 %.
+// Assistive technology reads it by the label that names it, with its value.
+class ProgressBar : public Control {
+public:
+    ProgressBar(std::string name, Bounds bounds);
+
+    int position() const { return position_; }
+    // Percent; values outside 0 to 100 are taken as the nearer end.
+    void setPosition(int percent);
+
+private:
+    int position_ = 0;
 };
 
 }  // namespace tk

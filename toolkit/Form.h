@@ -34,6 +34,9 @@ public:
 
     void bindFocus(FocusBinding binding) { focus_ = std::move(binding); }
 
+    // Asked when the user closes the window; false keeps it open. None: it closes.
+    std::function<bool()> OnCloseQuery;
+
     // Before an operation disables inputs: the focus leaves the controls for the
     // window itself. A system hands the focus of a disabled control on to the next
     // tab stop, which may be a box that stays enabled, and keys pressed during the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,12 @@ public:
     virtual std::optional<std::string> runOpenDialog(const OpenDialog& dialog) = 0;
     // A modal box with an error icon and one OK button; returns once dismissed.
     virtual void showErrorBox(const std::string& text, const std::string& caption) = 0;
+    // A modal box with a question icon, Yes and No; true for Yes. Closing it is No.
+    virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
+    // Called from any thread: runs work on the window's thread, after what is queued
+    // there already, in the order posted. Work still queued when the message loop has
+    // ended is dropped unrun.
+    virtual void postToWindowThread(std::function<void()> work) = 0;
     // Closes the main window for good (a close request that had to wait).
     virtual void closeMainWindow(Form& mainForm) = 0;
     // The time that paces repaints and announcements: the system's, or a test's.

@@ -7,7 +7,7 @@ namespace tk {
 
 void HeadlessPlatform::runMessageLoop(Form&)
 {
-    while (!mainWindowClosed && !queue_.empty())
+    while (!mainWindowClosed && (!queue_.empty() || postedWaiting() > 0))
         processMessages();
 }
 
@@ -21,6 +21,36 @@ void HeadlessPlatform::processMessages()
         queue_.pop_front();
         message();
     }
+    // Only what was posted before this pass: work that posts more waits for the next.
+    std::deque<std::function<void()>> posted;
+    {
+        std::lock_guard lock(postedMutex_);
+        posted.swap(posted_);
+    }
+    for (auto& work : posted)
+        work();
+}
+
+std::size_t HeadlessPlatform::postedWaiting() const
+{
+    std::lock_guard lock(postedMutex_);
+    return posted_.size();
+}
+
+void HeadlessPlatform::postToWindowThread(std::function<void()> work)
+{
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(work));
+}
+
+bool HeadlessPlatform::askYesNo(const std::string& text, const std::string& caption)
+{
+    questions.push_back({text, caption});
+    if (questionAnswers.empty())
+        return false;
+    const bool yes = questionAnswers.front();
+    questionAnswers.pop_front();
+    return yes;
 }
 
 std::optional<std::string> HeadlessPlatform::runOpenDialog(const OpenDialog&)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ namespace tk {
 
 // A toolkit binding without a screen, for tests: dialogs answer from a script,
 // error boxes are recorded instead of shown, user input posted ahead of time waits
-// in a queue until the program processes its pending messages, the clock moves only
+// in a queue until the program processes its pending messages, as does work posted
+// from other threads, the clock moves only
 // when the test moves it, and a window shown records what it would paint and say.
 class HeadlessPlatform : public Platform {
 public:
@@ -33,8 +35,15 @@ public:
     // Called while a box is "up", before it is dismissed.
     std::function<void(const ShownBox&)> onErrorBox;
 
+    // Answers for the next question boxes, in order: true is Yes. A question with no
+    // answer left is closed, which is No. Each question asked is kept in questions.
+    std::deque<bool> questionAnswers;
+    std::vector<ShownBox> questions;
+
     // Queues a message (user input, a close request) for the next processMessages.
     void post(std::function<void()> message) { queue_.push_back(std::move(message)); }
+    // Work posted from other threads waits here until processMessages runs it.
+    std::size_t postedWaiting() const;
     int processMessagesCalls = 0;
     // Called on every processMessages before the queue is drained.
     std::function<void()> onProcessMessages;
@@ -64,10 +73,14 @@ public:
     void processMessages() override;
     std::optional<std::string> runOpenDialog(const OpenDialog& dialog) override;
     void showErrorBox(const std::string& text, const std::string& caption) override;
+    bool askYesNo(const std::string& text, const std::string& caption) override;
+    void postToWindowThread(std::function<void()> work) override;
     void closeMainWindow(Form& mainForm) override;
 
 private:
     std::deque<std::function<void()>> queue_;
+    mutable std::mutex postedMutex_;
+    std::deque<std::function<void()>> posted_;
 };
 
 }  // namespace tk

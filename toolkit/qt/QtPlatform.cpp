@@ -62,15 +62,40 @@ std::optional<std::string> QtPlatform::runOpenDialog(const OpenDialog& openDialo
     return QFileInfo(files.first()).absoluteFilePath().toStdString();
 }
 
-void QtPlatform::showErrorBox(const std::string& text, const std::string& caption)
+namespace {
+
+// Socket errors separate their two lines with CR LF; a label wants a bare LF.
+QString boxText(const std::string& text)
 {
-    // Socket errors separate their two lines with CR LF; a label wants a bare LF.
     QString shown = QString::fromStdString(text);
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), shown, QMessageBox::Ok,
+    return shown;
+}
+
+}  // namespace
+
+void QtPlatform::showErrorBox(const std::string& text, const std::string& caption)
+{
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), boxText(text), QMessageBox::Ok,
                     dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+bool QtPlatform::askYesNo(const std::string& text, const std::string& caption)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), boxText(text),
+                    QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtPlatform::postToWindowThread(std::function<void()> work)
+{
+    // A functor queued to the application object runs in its thread's event loop.
+    QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
 }
 
 void QtPlatform::closeMainWindow(Form& mainForm)

@@ -99,6 +99,17 @@ void Win32Platform::showErrorBox(const std::string& text, const std::string& cap
     MessageBoxW(dialogParent(), win32::toWide(text).c_str(), win32::toWide(caption).c_str(), MB_ICONERROR | MB_OK);
 }
 
+bool Win32Platform::askYesNo(const std::string& text, const std::string& caption)
+{
+    return MessageBoxW(dialogParent(), win32::toWide(text).c_str(), win32::toWide(caption).c_str(),
+                       MB_ICONQUESTION | MB_YESNO) == IDYES;
+}
+
+void Win32Platform::postToWindowThread(std::function<void()> work)
+{
+    posted_.post(std::move(work));
+}
+
 void Win32Platform::closeMainWindow(Form& mainForm)
 {
     auto found = windows_.find(&mainForm);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/Platform.h"
+#include "toolkit/win32/PostedWork.h"
 
 #include <windows.h>
 
@@ -31,6 +32,8 @@ public:
     void processMessages() override;
     std::optional<std::string> runOpenDialog(const OpenDialog& dialog) override;
     void showErrorBox(const std::string& text, const std::string& caption) override;
+    bool askYesNo(const std::string& text, const std::string& caption) override;
+    void postToWindowThread(std::function<void()> work) override;
     void closeMainWindow(Form& mainForm) override;
 
     // The running executable's file name without its extension.
@@ -45,6 +48,7 @@ private:
     bool comInitialized_ = false;
     std::map<const Form*, std::unique_ptr<win32::FormWindow>> windows_;
     HWND mainWindow_ = nullptr;
+    win32::PostedWork posted_;
 };
 
 // "Display|pattern[;pattern]|Display|pattern..." as the open dialog's filter: every
