@@ -5,17 +5,11 @@
 #include "LineBoard.h"
 #include "LineDisplay.h"
 #include "RunRecord.h"
-#include "link/ComPort.h"
-#include "net/HardwareAddress.h"
-#include "net/NetworkInterface.h"
 #include "record/PathText.h"
-#include "station/LinkPlaceAccess.h"
-#include "station/OperationRun.h"
+#include "station/LinkPlaces.h"
 #include "station/ProductionLine.h"
 
-#include <deque>
 #include <iostream>
-#include <memory>
 #include <thread>
 
 namespace flash {
@@ -23,35 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// One place: its link through its interface, and what the line does over it.
-struct Place {
-    std::string name;  // the interface, or the host when none is named
-    zenvar::TCOMPort link;
-    std::unique_ptr<station::LinkPlaceAccess> access;
-};
-
-// The single update of one unit, exactly as `update` runs it, with its own record.
-station::LinkPlaceAccess::UpdateRunner unitUpdate(const FlashOptions& options, const std::string& interfaceName,
-                                                   unsigned interfaceIndex, const record::RecordWarning& warning)
-{
-    return [&options, interfaceName, interfaceIndex, warning](zenvar::AdapterLink& link,
-                                                             zenvar::SessionObserver& observer) {
-        FlashOptions update = options;
-        update.command = Command::Update;
-        const auto kept = startRecord(update, interfaceName, warning);
-        station::OperationRequest request;
-        request.operation = station::Operation::Update;
-        request.host = options.host;
-        request.interfaceName = interfaceName;
-        request.interfaceIndex = interfaceIndex;
-        request.imagePath = options.imagePath;
-        const station::OperationResult result = station::runOperation(request, link, {observer, zenvar::sleepFor, nullptr, kept.get()});
-        const std::string told = result.succeeded() ? "" : result.message + "\n";
-        station::finishRecord(kept.get(), result, told, result.succeeded() ? result.message + "\n" : "");
-        return result;
-    };
-}
 
 }  // namespace
 
@@ -70,28 +35,23 @@ int runLine(const FlashOptions& options, const Streams& streams)
     }
 
     const record::RecordWarning warning = warnOnce(std::cerr);
-    std::deque<Place> places;
-    std::vector<station::PlaceSetup> setups;
-    std::vector<std::string> names;
     const std::vector<std::string> interfaces = options.interfaces.empty() ? std::vector<std::string>{""} : options.interfaces;
-    for (const std::string& interfaceName : interfaces) {
-        Place& place = places.emplace_back();
-        place.name = interfaceName.empty() ? options.host : interfaceName;
-        place.link.InterfaceName = interfaceName;
-        const unsigned index = interfaceName.empty() ? 0 : net::findInterface(interfaceName).index;
-        place.access = std::make_unique<station::LinkPlaceAccess>(
-            place.link, options.host, unitUpdate(options, interfaceName, index, warning),
-            [index](const net::Endpoint& sender) { return net::hardwareAddressOf(sender.address, index).value_or(""); });
-        setups.push_back({interfaceName, *place.access});
-        names.push_back(place.name);
-    }
+    FlashOptions update = options;
+    update.command = Command::Update;
+    station::LinkPlaces places(interfaces, options.host, options.imagePath,
+                               [&update, &warning](const std::string& interfaceName) {
+                                   return startRecord(update, interfaceName, warning);
+                               });
+    std::vector<std::string> names;
+    for (const std::string& interfaceName : interfaces)
+        names.push_back(interfaceName.empty() ? options.host : interfaceName);
 
     station::LinePlan plan;
     plan.rules.skipVersion = options.skipVersion;
     plan.units = options.units;
     plan.imagePath = options.imagePath;
     LineBoard board(names);
-    station::ProductionLine line(plan, setups, board, log.get());
+    station::ProductionLine line(plan, places.setups(), board, log.get());
     installLineInterruptHandler();
 
     std::atomic<bool> ended = false;

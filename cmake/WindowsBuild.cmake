@@ -20,6 +20,7 @@ add_custom_target(loader_icon DEPENDS ${LOADER_ICON})
 configure_file(${windows_packaging}/zenvar-loader.rc.in ${CMAKE_BINARY_DIR}/packaging/zenvar-loader.rc @ONLY)
 set(LOADER_RESOURCES ${CMAKE_BINARY_DIR}/packaging/zenvar-loader.rc)
 add_subdirectory(app)
+add_subdirectory(stationwindow)
 
 # build-windows/zenvar-loader-windows-x64.zip: the programs and a README for
 # Windows users, in a folder of that name.

@@ -3,6 +3,7 @@
 #include "record/ImageDigest.h"
 #include "record/PathText.h"
 
+#include <mutex>
 #include <thread>
 
 namespace station {
@@ -66,6 +67,9 @@ LineTotals ProductionLine::run()
 
 void ProductionLine::unitEnded(const UnitResult& unit)
 {
+    // One unit at a time, so that the observer hears the units in the order the
+    // totals count them, and never totals that go back.
+    const std::lock_guard lock(unitsMutex_);
     if (log_ != nullptr) {
         if (const auto failure = log_->append(logRow(unit, plan_.imagePath)))
             observer_.logFailed(record::pathText(log_->path()) + ": " + *failure);

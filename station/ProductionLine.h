@@ -5,6 +5,7 @@
 #include "station/LinePlace.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ private:
     LineObserver& observer_;
     record::ProductionLog* const log_;
     LineLedger ledger_;
+    std::mutex unitsMutex_;
     std::vector<std::unique_ptr<LinePlace>> places_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };

@@ -25,22 +25,6 @@ using Commands = std::vector<std::string>;
 
 const std::string kProbe[] = {".", "I1.", "AT+MCUFIRMWARE?\r\n"};
 
-// The single update, as the line runs it, in the words the tests check.
-station::OperationResult singleUpdate(ScriptedLink& link, zenvar::SessionObserver& observer, const std::string& image)
-{
-    zenvar::AdapterSession session(link, observer, link.pause());
-    const zenvar::UpdateOutcome outcome = session.Update(image, "192.168.4.1");
-    station::OperationResult result;
-    result.operation = station::Operation::Update;
-    result.status = outcome == zenvar::UpdateOutcome::Completed     ? station::kSuccess
-                    : outcome == zenvar::UpdateOutcome::Interrupted ? station::kInterrupted
-                                                                    : station::kTransferFailed;
-    result.outcome = zenvar::outcomeWord(outcome);
-    result.message = zenvar::outcomeMessage(outcome);
-    result.report = session.Report();
-    return result;
-}
-
 // What one update alone sends to an adapter with these options.
 Commands updateAlone(const sim::SimOptions& options, const std::string& image)
 {
@@ -59,7 +43,7 @@ protected:
     {
         auto bench = std::make_unique<BenchPlace>(
             std::move(visits), [this](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
-                station::OperationResult result = singleUpdate(dynamic_cast<ScriptedLink&>(link), observer, image_.string());
+                station::OperationResult result = benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, image_.string());
                 result.hardwareAddress = updateLearns;
                 return result;
             },

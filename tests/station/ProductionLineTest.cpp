@@ -23,19 +23,12 @@ using namespace std::chrono_literals;
 using station::UnitOutcome;
 using station::UnitResult;
 
-// The single update, in the words the log keeps.
+// The single update, with a record of its own.
 BenchPlace::UpdateRunner singleUpdate(const std::string& image)
 {
     return [image](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
         auto& scripted = dynamic_cast<ScriptedLink&>(link);
-        zenvar::AdapterSession session(scripted, observer, scripted.pause());
-        const zenvar::UpdateOutcome outcome = session.Update(image, "192.168.4.1");
-        station::OperationResult result;
-        result.operation = station::Operation::Update;
-        result.status = outcome == zenvar::UpdateOutcome::Completed ? station::kSuccess : station::kTransferFailed;
-        result.outcome = zenvar::outcomeWord(outcome);
-        result.message = zenvar::outcomeMessage(outcome);
-        result.report = session.Report();
+        station::OperationResult result = benchUpdate(scripted, observer, image);
         result.recordPath = "/records/" + std::to_string(scripted.now().count()) + ".txt";
         return result;
     };

@@ -1,5 +1,8 @@
 #include "support/BenchPlace.h"
 
+#include "update/AdapterSession.h"
+#include "update/Messages.h"
+
 #include <algorithm>
 
 namespace {
@@ -52,4 +55,19 @@ int BenchPlace::visitAt(std::chrono::milliseconds moment) const
             return int(visit);
     }
     return -1;
+}
+
+station::OperationResult benchUpdate(ScriptedLink& link, zenvar::SessionObserver& observer, const std::string& image)
+{
+    zenvar::AdapterSession session(link, observer, link.pause());
+    const zenvar::UpdateOutcome outcome = session.Update(image, "192.168.4.1");
+    station::OperationResult result;
+    result.operation = station::Operation::Update;
+    result.status = outcome == zenvar::UpdateOutcome::Completed     ? station::kSuccess
+                    : outcome == zenvar::UpdateOutcome::Interrupted ? station::kInterrupted
+                                                                    : station::kTransferFailed;
+    result.outcome = zenvar::outcomeWord(outcome);
+    result.message = zenvar::outcomeMessage(outcome);
+    result.report = session.Report();
+    return result;
 }

@@ -45,3 +45,7 @@ public:
 private:
     int current_ = -1;
 };
+
+// The single update of the unit in front of a bench place, as the line runs it, in
+// the words the tests check.
+station::OperationResult benchUpdate(ScriptedLink& link, zenvar::SessionObserver& observer, const std::string& image);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "link/ComPort.h"
+#include "record/OperationRecord.h"
+#include "station/LinkPlaceAccess.h"
+#include "station/ProductionLine.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace station {
+
+// The places of a line over the system's network: a link of its own through each
+// interface (an empty name: the one adapter at the host, wherever it answers), and
+// every unit's update exactly as a single update runs it, with its own record.
+class LinkPlaces {
+public:
+    // The record of one unit's update through that interface; null: none is kept.
+    using StartRecord = std::function<std::unique_ptr<record::OperationRecord>(const std::string& interfaceName)>;
+
+    // Raises net::InterfaceError for an interface the system does not have.
+    LinkPlaces(const std::vector<std::string>& interfaces, const std::string& host, const std::string& imagePath,
+               StartRecord startRecord);
+    LinkPlaces(const LinkPlaces&) = delete;
+    LinkPlaces& operator=(const LinkPlaces&) = delete;
+
+    // For the line; they live as long as this object.
+    std::vector<PlaceSetup> setups();
+
+private:
+    struct Place {
+        std::string interfaceName;
+        zenvar::TCOMPort link;
+        std::unique_ptr<LinkPlaceAccess> access;
+    };
+
+    std::deque<Place> places_;
+};
+
+}  // namespace station

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "station/ProductionLine.h"
+
+#include <string>
+#include <vector>
+
+namespace stationwindow {
+
+// A network interface a place can be on, as its check box shows it.
+struct PlaceChoice {
+    std::string interfaceName;
+    std::string address;  // "192.168.4.2/24"
+};
+
+// Where the window's places come from: the system's network interfaces, or in
+// tests units played in virtual time.
+class PlaceSource {
+public:
+    virtual ~PlaceSource() = default;
+
+    // The interfaces that are up and on the adapter's subnet now. Raises what the
+    // system raises when it cannot list them.
+    virtual std::vector<PlaceChoice> choices() = 0;
+    // The places of a line on these interfaces, each unit updated from imagePath.
+    // They live until the next call.
+    virtual std::vector<station::PlaceSetup> open(const std::vector<std::string>& interfaces,
+                                                  const std::string& imagePath) = 0;
+};
+
+}  // namespace stationwindow

@@ -1,0 +1,36 @@
+#include "stationwindow/PlaceTexts.h"
+
+#include <cstdio>
+
+namespace stationwindow {
+
+std::string placeStateText(const station::PlaceStatus& status)
+{
+    switch (status.state) {
+    case station::PlaceState::Waiting: return "waiting for a unit";
+    case station::PlaceState::Updating: return "updating " + std::to_string(status.progress.percent) + " %";
+    case station::PlaceState::Done:
+        return status.updatedEarlier ? "done earlier: turn power off" : "done: turn power off";
+    case station::PlaceState::Failed: return "FAILED: " + status.reason + ", cycle power";
+    case station::PlaceState::Skipped: return "skipped: current";
+    }
+    return "";
+}
+
+std::string unitEndedText(const station::UnitResult& unit)
+{
+    const std::string& address =
+        unit.update.hardwareAddress.empty() ? unit.found.hardwareAddress : unit.update.hardwareAddress;
+    return unit.interfaceName + ": " + station::outcomeWord(unit.outcome) + ", " +
+           (address.empty() ? "hardware address unknown" : address);
+}
+
+std::string totalsText(const station::LineTotals& totals, const std::string& logPath)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", totals.unitsPerHour());
+    return "Updated: " + std::to_string(totals.updated) + "   Failed: " + std::to_string(totals.failed) +
+           "   Skipped: " + std::to_string(totals.skipped) + "   Units per hour: " + rate + "   Log: " + logPath;
+}
+
+}  // namespace stationwindow

@@ -1,0 +1,381 @@
+#include "stationwindow/StationWindow.h"
+
+#include "record/PathText.h"
+#include "stationwindow/PlaceTexts.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace stationwindow {
+namespace {
+
+const tk::FontDescription kWindowFont{"Tahoma", 11};
+const tk::FontDescription kStatusFont{"MS Sans Serif", 13};
+
+constexpr int kClientWidth = 880;
+constexpr int kClientHeight = 684;
+// Check boxes of the places: four columns of four.
+constexpr int kChoiceColumns = 4;
+constexpr int kChoiceLeft = 124;
+constexpr int kChoiceTop = 42;
+constexpr int kChoiceWidth = 180;
+constexpr int kChoicePitchX = 186;
+constexpr int kChoicePitchY = 22;
+// The places' rows: 16 of them fit a 768 pixel high screen with the window's frame.
+constexpr int kRowTop = 256;
+constexpr int kRowPitch = 23;
+constexpr int kRowHeight = 21;
+
+const char kFirmwareFilter[] = "ZenvarWiFi Firmware File[*.ZNVF]|*.ZNVF";
+
+tk::Bounds choiceBounds(std::size_t index)
+{
+    const int column = int(index) % kChoiceColumns;
+    const int row = int(index) / kChoiceColumns;
+    return {kChoiceLeft + column * kChoicePitchX, kChoiceTop + row * kChoicePitchY, kChoiceWidth, 20};
+}
+
+tk::TColor rowColor(station::PlaceState state)
+{
+    switch (state) {
+    case station::PlaceState::Done: return tk::clLime;
+    case station::PlaceState::Failed: return tk::clRed;
+    default: return tk::clBtnFace;
+    }
+}
+
+}  // namespace
+
+StationWindow::PlaceRow::PlaceRow(std::size_t index, int top)
+    : lbInterface("lbInterface" + std::to_string(index + 1), {12, top, 140, kRowHeight}, ""),
+      lbAddress("lbAddress" + std::to_string(index + 1), {156, top, 150, kRowHeight}, ""),
+      lbState("lbState" + std::to_string(index + 1), {310, top, 330, kRowHeight}, ""),
+      pbProgress("pbProgress" + std::to_string(index + 1), {644, top + 2, 224, kRowHeight - 4})
+{
+    lbInterface.setFocusControl(pbProgress);
+}
+
+StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
+                             const std::filesystem::path& recordFolder, std::chrono::system_clock::time_point today)
+    : tk::Form(application, "Zenvar Flashing Station", kClientWidth, kClientHeight, kWindowFont),
+      lbFirmwareFile("lbFirmwareFile", {12, 14, 110, 16}, "Firmware file:"),
+      eFirmwareFile("eFirmwareFile", {124, 10, 620, 22}, "", 0),
+      btBrowse(application, "btBrowse", {752, 9, 116, 25}, "&Browse...", 1),
+      FirmwareDialog(application, "FirmwareDialog", kFirmwareFilter, "ZNVF"),
+      lbPlaces("lbPlaces", {12, 44, 110, 16}, "Places:"),
+      btRefresh(application, "btRefresh", {752, 41, 116, 25}, "&Refresh", 2 + int(kPlaceSlots)),
+      lbSkipVersion("lbSkipVersion", {12, 140, 230, 16}, "Skip units that already run version"),
+      eSkipVersion("eSkipVersion", {244, 136, 200, 22}, "", 3 + int(kPlaceSlots)),
+      lbLogFile("lbLogFile", {12, 170, 110, 16}, "Log file:"),
+      eLogFile("eLogFile", {124, 166, 620, 22}, record::pathText(defaultLogPath(recordFolder, today)),
+               4 + int(kPlaceSlots)),
+      btStart(application, "btStart", {124, 198, 100, 27}, "&Start", 5 + int(kPlaceSlots)),
+      btStop(application, "btStop", {232, 198, 100, 27}, "S&top", 6 + int(kPlaceSlots)),
+      lbPlaceHeading("lbPlaceHeading", {12, 236, 140, 16}, "Place"),
+      lbAddressHeading("lbAddressHeading", {156, 236, 150, 16}, "Hardware address"),
+      lbStateHeading("lbStateHeading", {310, 236, 330, 16}, "State"),
+      lbProgressHeading("lbProgressHeading", {644, 236, 224, 16}, "Progress"),
+      lbTotals("lbTotals", {12, kRowTop + int(kPlaceSlots) * kRowPitch + 4, 856, 18}, ""),
+      lbStatus(application, "lbStatus", {12, kRowTop + int(kPlaceSlots) * kRowPitch + 26, 856, 24}, kStatusFont),
+      places_(places)
+{
+    for (std::size_t index = 0; index < kPlaceSlots; ++index) {
+        cbPlaces.emplace_back("cbPlace" + std::to_string(index + 1), choiceBounds(index), "", 2 + int(index));
+        rows.emplace_back(index, kRowTop + int(index) * kRowPitch);
+    }
+
+    for (tk::Control* control : std::initializer_list<tk::Control*>{&lbFirmwareFile, &eFirmwareFile, &btBrowse, &lbPlaces})
+        declare(*control);
+    for (tk::CheckBox& choice : cbPlaces) {
+        declare(choice);
+        choice.setVisible(false);
+    }
+    for (tk::Control* control : std::initializer_list<tk::Control*>{
+             &btRefresh, &lbSkipVersion, &eSkipVersion, &lbLogFile, &eLogFile, &btStart, &btStop, &lbPlaceHeading,
+             &lbAddressHeading, &lbStateHeading, &lbProgressHeading})
+        declare(*control);
+    for (PlaceRow& row : rows) {
+        for (tk::Control* control : std::initializer_list<tk::Control*>{&row.lbInterface, &row.lbAddress, &row.lbState,
+                                                                         &row.pbProgress}) {
+            declare(*control);
+            control->setVisible(false);
+        }
+    }
+    declare(lbTotals);
+    declare(lbStatus);
+
+    // What a screen reader says for each box.
+    lbFirmwareFile.setFocusControl(eFirmwareFile);
+    lbSkipVersion.setFocusControl(eSkipVersion);
+    lbLogFile.setFocusControl(eLogFile);
+
+    btStop.setEnabled(false);
+    btBrowse.OnClick = [this] { btBrowseClick(); };
+    btRefresh.OnClick = [this] { btRefreshClick(); };
+    btStart.OnClick = [this] { btStartClick(); };
+    btStop.OnClick = [this] { btStopClick(); };
+    OnCloseQuery = [this] { return closeQuery(); };
+
+    // A system that cannot list its interfaces now may later: Refresh tries again.
+    application.dispatch([this] { btRefreshClick(); });
+}
+
+StationWindow::~StationWindow()
+{
+    endLine();
+}
+
+void StationWindow::endLine()
+{
+    if (line_)
+        line_->abort();
+    if (lineThread_.joinable())
+        lineThread_.join();
+}
+
+void StationWindow::recordsNotKept(const std::string& reason)
+{
+    application().post([this, reason] { lbStatus.setText("No record of the updates can be kept: " + reason); });
+}
+
+void StationWindow::btBrowseClick()
+{
+    if (FirmwareDialog.Execute())
+        eFirmwareFile.setText(FirmwareDialog.fileName());
+}
+
+void StationWindow::btRefreshClick()
+{
+    std::vector<std::string> ticked;
+    for (std::size_t index = 0; index < choices_.size() && index < kPlaceSlots; ++index) {
+        if (cbPlaces[index].checked())
+            ticked.push_back(choices_[index].interfaceName);
+    }
+    choices_.clear();
+    for (tk::CheckBox& choice : cbPlaces) {
+        choice.setVisible(false);
+        choice.setChecked(false);
+    }
+    choices_ = places_.choices();
+    for (std::size_t index = 0; index < choices_.size() && index < kPlaceSlots; ++index) {
+        const PlaceChoice& choice = choices_[index];
+        cbPlaces[index].setCaption(choice.interfaceName + "  " + choice.address);
+        cbPlaces[index].setChecked(std::find(ticked.begin(), ticked.end(), choice.interfaceName) != ticked.end());
+        cbPlaces[index].setVisible(true);
+    }
+    if (choices_.empty())
+        lbStatus.setText("No network interface is up on the adapters' subnet; connect one and press Refresh.");
+    else if (choices_.size() > kPlaceSlots)
+        lbStatus.setText("Only the first " + std::to_string(kPlaceSlots) + " of " + std::to_string(choices_.size()) +
+                         " interfaces can be places.");
+}
+
+StationSettings StationWindow::settings() const
+{
+    StationSettings settings;
+    settings.imagePath = eFirmwareFile.text();
+    for (std::size_t index = 0; index < choices_.size() && index < kPlaceSlots; ++index) {
+        if (cbPlaces[index].checked())
+            settings.interfaces.push_back(choices_[index].interfaceName);
+    }
+    settings.skipVersion = eSkipVersion.text();
+    settings.logPath = eLogFile.text();
+    return settings;
+}
+
+void StationWindow::btStartClick()
+{
+    if (line_)
+        return;
+    const StationSettings chosen = settings();
+    if (const auto problem = settingsProblem(chosen)) {
+        application().ShowErrorBox(*problem);
+        return;
+    }
+    std::unique_ptr<record::ProductionLog> log;
+    try {
+        const std::filesystem::path logPath = record::pathFromText(chosen.logPath);
+        // The record folder of a first run is not there yet.
+        std::error_code ignored;
+        if (logPath.has_parent_path())
+            std::filesystem::create_directories(logPath.parent_path(), ignored);
+        log = std::make_unique<record::ProductionLog>(logPath);
+    } catch (const std::exception& error) {
+        application().ShowErrorBox(std::string("Cannot append to the log file ") + error.what());
+        return;
+    }
+    const std::vector<station::PlaceSetup> setups = places_.open(chosen.interfaces, chosen.imagePath);
+
+    placeNames_ = chosen.interfaces;
+    shown_.assign(setups.size(), station::PlaceStatus{});
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        PlaceRow& row = rows[index];
+        const bool used = index < setups.size();
+        row.lbInterface.setText(used ? placeNames_[index] : "");
+        row.lbAddress.setText("");
+        row.lbState.setText(used ? placeStateText(shown_[index]) : "");
+        row.pbProgress.setPosition(0);
+        for (tk::Label* label : {&row.lbInterface, &row.lbAddress, &row.lbState})
+            label->setColor(tk::clBtnFace);
+        for (tk::Control* control : std::initializer_list<tk::Control*>{&row.lbInterface, &row.lbAddress, &row.lbState,
+                                                                         &row.pbProgress})
+            control->setVisible(used);
+    }
+
+    station::LinePlan plan;
+    if (!chosen.skipVersion.empty())
+        plan.rules.skipVersion = chosen.skipVersion;
+    plan.imagePath = chosen.imagePath;
+    LineView view;
+    view.placeChanged = [this](std::size_t place, const station::PlaceStatus& status) { showPlace(place, status); };
+    view.unitEnded = [this](const station::UnitResult& unit, const station::LineTotals& totals) {
+        showUnit(unit, totals);
+    };
+    view.logFailed = [this](const std::string& reason) { showLogFailure(reason); };
+    observer_ = std::make_unique<LineToWindow>(application(), setups.size(), std::move(view));
+    log_ = std::move(log);
+    logPath_ = chosen.logPath;
+    line_ = std::make_unique<station::ProductionLine>(plan, setups, *observer_, log_.get());
+
+    stopping_ = Stopping::No;
+    closeWhenEnded_ = false;
+    logFailureShown_ = false;
+    lockSettings(true);
+    lbTotals.setText(totalsText({}, logPath_));
+    lbStatus.setText("The line runs on " + std::to_string(setups.size()) +
+                     (setups.size() == 1 ? " place" : " places") + ": power a unit on at a place.");
+    lineThread_ = std::thread([this] {
+        station::LineTotals totals;
+        std::string error;
+        try {
+            totals = line_->run();
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        application().post([this, totals, error] { lineEnded(totals, error); });
+    });
+}
+
+void StationWindow::btStopClick()
+{
+    if (!line_)
+        return;
+    switch (stopping_) {
+    case Stopping::No:
+        line_->finish();
+        stopping_ = Stopping::Finishing;
+        lbStatus.setText("Stopping: no new unit is started; the running updates finish. "
+                         "Stop again stops them after the block on its way.");
+        break;
+    case Stopping::Finishing:
+        if (!application().Ask("Stop the running updates now? Each stops after the block on its way, "
+                               "and its unit must be updated again."))
+            return;
+        // The line may have ended while the question was up.
+        if (!line_)
+            return;
+        line_->abort();
+        stopping_ = Stopping::Aborting;
+        lbStatus.setText("Stopping the running updates after the block on its way.");
+        break;
+    case Stopping::Aborting:
+        break;
+    }
+}
+
+bool StationWindow::closeQuery()
+{
+    if (!line_)
+        return true;
+    const bool updating = std::any_of(shown_.begin(), shown_.end(), [](const station::PlaceStatus& status) {
+        return status.state == station::PlaceState::Updating;
+    });
+    if (stopping_ == Stopping::No) {
+        if (updating && !application().Ask("Units are being updated. Stop the line and close the window once "
+                                           "their updates have finished?"))
+            return false;
+        if (!line_)
+            return true;
+        btStopClick();
+    } else if (updating) {
+        btStopClick();
+    }
+    closeWhenEnded_ = line_ != nullptr;
+    return line_ == nullptr;
+}
+
+void StationWindow::lockSettings(bool locked)
+{
+    for (tk::Control* control : std::initializer_list<tk::Control*>{&eFirmwareFile, &btBrowse, &btRefresh,
+                                                                     &eSkipVersion, &eLogFile, &btStart})
+        control->setEnabled(!locked);
+    for (tk::CheckBox& choice : cbPlaces)
+        choice.setEnabled(!locked);
+    btStop.setEnabled(locked);
+}
+
+void StationWindow::showPlace(std::size_t place, const station::PlaceStatus& status)
+{
+    if (place >= shown_.size())
+        return;
+    shown_[place] = status;
+    PlaceRow& row = rows[place];
+    row.lbAddress.setText(status.hardwareAddress);
+    row.lbState.setText(placeStateText(status));
+    for (tk::Label* label : {&row.lbInterface, &row.lbAddress, &row.lbState})
+        label->setColor(rowColor(status.state));
+    switch (status.state) {
+    case station::PlaceState::Waiting: row.pbProgress.setPosition(0); break;
+    case station::PlaceState::Updating: row.pbProgress.setPosition(status.progress.percent); break;
+    case station::PlaceState::Done: row.pbProgress.setPosition(100); break;
+    default: break;  // a failed or skipped unit's bar stays where it stood
+    }
+    if (status.state == station::PlaceState::Updating)
+        announceProgress();
+}
+
+void StationWindow::announceProgress()
+{
+    // Every running update in one line, which the status line repaints and speaks
+    // at its own pace, however many places report.
+    std::string text;
+    for (std::size_t place = 0; place < shown_.size(); ++place) {
+        if (shown_[place].state != station::PlaceState::Updating)
+            continue;
+        text += (text.empty() ? "" : ", ") + placeNames_[place] + " " + placeStateText(shown_[place]);
+    }
+    lbStatus.setProgressText(text);
+}
+
+void StationWindow::showUnit(const station::UnitResult& unit, const station::LineTotals& totals)
+{
+    lbTotals.setText(totalsText(totals, logPath_));
+    lbStatus.setText(unitEndedText(unit));
+}
+
+void StationWindow::showLogFailure(const std::string& reason)
+{
+    const std::string text = "The log file could not take a unit's row: " + reason;
+    lbStatus.setText(text);
+    // Once per line: the line goes on, and the box must not come back for every unit.
+    if (!logFailureShown_) {
+        logFailureShown_ = true;
+        application().ShowErrorBox(text);
+    }
+}
+
+void StationWindow::lineEnded(const station::LineTotals& totals, const std::string& error)
+{
+    if (lineThread_.joinable())
+        lineThread_.join();
+    line_.reset();
+    observer_.reset();
+    log_.reset();
+    lockSettings(false);
+    lbTotals.setText(totalsText(totals, logPath_));
+    lbStatus.setText(error.empty() ? "The line has stopped." : "The line has stopped: " + error);
+    if (closeWhenEnded_)
+        application().close(*this);
+}
+
+}  // namespace stationwindow

@@ -1,0 +1,79 @@
+// The line's events on their way to the window's thread: a place's progress never
+// piles up there, the newest status is what is shown, and outcomes all arrive.
+
+#include "stationwindow/LineToWindow.h"
+#include "toolkit/headless/HeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Shown {
+    std::vector<std::pair<std::size_t, int>> places;  // place, percent
+    std::vector<std::string> units;
+    std::vector<std::string> logFailures;
+};
+
+stationwindow::LineView viewInto(Shown& shown)
+{
+    stationwindow::LineView view;
+    view.placeChanged = [&shown](std::size_t place, const station::PlaceStatus& status) {
+        shown.places.emplace_back(place, status.progress.percent);
+    };
+    view.unitEnded = [&shown](const station::UnitResult& unit, const station::LineTotals&) {
+        shown.units.push_back(unit.interfaceName);
+    };
+    view.logFailed = [&shown](const std::string& reason) { shown.logFailures.push_back(reason); };
+    return view;
+}
+
+station::PlaceStatus updating(int percent)
+{
+    station::PlaceStatus status;
+    status.state = station::PlaceState::Updating;
+    status.progress.percent = percent;
+    return status;
+}
+
+TEST(LineToWindow, ThePlacesProgressWaitsAsOneNewestStatusEachAndOutcomesAllArrive)
+{
+    tk::HeadlessPlatform platform;
+    tk::Application application(platform, "test");
+    Shown shown;
+    stationwindow::LineToWindow observer(application, 2, viewInto(shown));
+
+    std::vector<std::thread> places;
+    for (std::size_t place = 0; place < 2; ++place) {
+        places.emplace_back([&observer, place] {
+            for (int percent = 0; percent <= 100; ++percent)
+                observer.placeChanged(place, updating(percent));
+            station::UnitResult unit;
+            unit.interfaceName = "pc" + std::to_string(place + 1);
+            observer.unitEnded(unit, {});
+        });
+    }
+    for (std::thread& place : places)
+        place.join();
+    observer.logFailed("line.csv: No space left on device");
+
+    // Two places' progress, two outcomes and the log's failure.
+    EXPECT_EQ(platform.postedWaiting(), 5u);
+    platform.processMessages();
+    EXPECT_EQ(platform.postedWaiting(), 0u);
+    std::sort(shown.places.begin(), shown.places.end());
+    EXPECT_EQ(shown.places, (std::vector<std::pair<std::size_t, int>>{{0, 100}, {1, 100}}));
+    std::sort(shown.units.begin(), shown.units.end());
+    EXPECT_EQ(shown.units, (std::vector<std::string>{"pc1", "pc2"}));
+    EXPECT_EQ(shown.logFailures, std::vector<std::string>{"line.csv: No space left on device"});
+
+    // Once shown, the next change is posted again.
+    observer.placeChanged(1, updating(7));
+    platform.processMessages();
+    EXPECT_EQ(shown.places.back(), (std::pair<std::size_t, int>{1, 7}));
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+// The station's window over the headless binding, its line over bench places in
+// virtual time: Start checks the settings, the rows follow the places, the log
+// takes every unit, and Stop, the second Stop and closing end the line as they say.
+
+#include "record/PathText.h"
+#include "stationwindow/PlaceSource.h"
+#include "stationwindow/StationWindow.h"
+#include "support/BenchPlace.h"
+#include "support/CsvReader.h"
+#include "support/TestSupport.h"
+#include "toolkit/headless/HeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using stationwindow::StationWindow;
+
+sim::SimOptions firmware()
+{
+    sim::SimOptions options;
+    options.version = "1000";
+    return options;
+}
+
+// A unit whose update stands at half way until the test lets it go on, or the line
+// asks it to stop: the moment for Stop and for closing the window.
+class HeldPlace : public station::PlaceAccess {
+public:
+    station::Sighting probe() override
+    {
+        station::Sighting unit;
+        unit.found = true;
+        unit.version = "10.00.FE";
+        unit.hardwareAddress = "02:00:00:00:0a:01";
+        return unit;
+    }
+
+    station::OperationResult update(zenvar::SessionObserver& observer) override
+    {
+        observer.blockConfirmed({1, 61, 122, 50});
+        std::unique_lock lock(mutex_);
+        bool stopped = false;
+        while (!released_ && !(stopped = observer.stopRequested()))
+            changed_.wait_for(lock, 1ms);
+        ++updates;
+        station::OperationResult result;
+        result.operation = station::Operation::Update;
+        result.status = stopped ? station::kInterrupted : station::kSuccess;
+        result.outcome = stopped ? "interrupted" : "completed";
+        result.hardwareAddress = "02:00:00:00:0a:01";
+        stoppedByLine = stopped;
+        return result;
+    }
+
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    std::chrono::milliseconds now() override { return time_.load(); }
+    void pause(std::chrono::milliseconds duration) override { time_ = time_.load() + duration; }
+
+    std::atomic<int> updates = 0;
+    std::atomic<bool> stoppedByLine = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    std::atomic<std::chrono::milliseconds> time_{0ms};
+};
+
+// The bench the window's places come from: each interface a bench place with its
+// units in virtual time, or a held unit.
+class Bench : public stationwindow::PlaceSource {
+public:
+    std::vector<stationwindow::PlaceChoice> offered;
+    std::map<std::string, std::vector<UnitVisit>> visits;
+    std::map<std::string, std::shared_ptr<HeldPlace>> held;
+    std::vector<std::string> opened;
+
+    std::vector<stationwindow::PlaceChoice> choices() override { return offered; }
+
+    std::vector<station::PlaceSetup> open(const std::vector<std::string>& interfaces,
+                                          const std::string& imagePath) override
+    {
+        opened = interfaces;
+        places_.clear();
+        std::vector<station::PlaceSetup> setups;
+        for (const std::string& name : interfaces) {
+            if (held.contains(name)) {
+                setups.push_back({name, *held.at(name)});
+                continue;
+            }
+            places_.push_back(std::make_unique<BenchPlace>(
+                visits[name], [imagePath](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+                    return benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, imagePath);
+                }));
+            setups.push_back({name, places_.back()->access});
+        }
+        return setups;
+    }
+
+private:
+    std::vector<std::unique_ptr<BenchPlace>> places_;
+};
+
+class StationWindowTest : public ::testing::Test {
+protected:
+    StationWindowTest()
+    {
+        writeFile(image_, makeImage(60'000));
+        bench.offered = {{"pc1", "192.168.4.2/24"}, {"pc2", "192.168.4.3/24"}};
+        window = std::make_unique<StationWindow>(application, bench, folder_.path(),
+                                                 std::chrono::system_clock::time_point{} + 20'000 * 24h);
+        platform.showWindow(*window);
+    }
+
+    ~StationWindowTest() override
+    {
+        for (auto& [name, place] : bench.held)
+            place->release();
+        window->endLine();
+    }
+
+    // The settings of a line on both places.
+    void fillIn()
+    {
+        window->eFirmwareFile.setText(record::pathText(image_));
+        window->cbPlaces[0].setChecked(true);
+        window->cbPlaces[1].setChecked(true);
+        window->eLogFile.setText(record::pathText(logPath_));
+    }
+
+    // Lets the window's thread run what the line posted until done says so, for at
+    // most a while of real time.
+    bool pumpUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            platform.processMessages();
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    bool rowSays(std::size_t row, const std::string& state) const { return window->rows[row].lbState.text() == state; }
+
+    std::vector<std::string> settingsEnabled() const
+    {
+        std::vector<std::string> enabled;
+        for (const tk::Control* control : std::initializer_list<const tk::Control*>{
+                 &window->eFirmwareFile, &window->btBrowse, &window->cbPlaces[0], &window->btRefresh,
+                 &window->eSkipVersion, &window->eLogFile, &window->btStart, &window->btStop}) {
+            if (control->enabled())
+                enabled.push_back(control->name());
+        }
+        return enabled;
+    }
+
+    const std::vector<std::string> kIdle{"eFirmwareFile", "btBrowse", "cbPlace1",  "btRefresh",
+                                         "eSkipVersion",  "eLogFile", "btStart"};
+    TempDir folder_;
+    const std::filesystem::path image_ = folder_.file("FW 2.ZNVF");
+    const std::filesystem::path logPath_ = folder_.file("logs") / "line.csv";
+    tk::HeadlessPlatform platform;
+    tk::Application application{platform, "zenvar-station"};
+    Bench bench;
+    std::unique_ptr<StationWindow> window;
+};
+
+TEST_F(StationWindowTest, OffersAPlacePerInterfaceAndTheLogOfTheDay)
+{
+    EXPECT_EQ(window->caption(), "Zenvar Flashing Station");
+    EXPECT_EQ(window->cbPlaces[0].caption(), "pc1  192.168.4.2/24");
+    EXPECT_EQ(window->cbPlaces[1].caption(), "pc2  192.168.4.3/24");
+    EXPECT_TRUE(window->cbPlaces[1].visible());
+    EXPECT_FALSE(window->cbPlaces[2].visible());
+    EXPECT_EQ(window->eLogFile.text(), record::pathText(folder_.file("line-2024-10-04.csv")));
+    for (const StationWindow::PlaceRow& row : window->rows)
+        EXPECT_FALSE(row.pbProgress.visible());
+    EXPECT_EQ(settingsEnabled(), kIdle);
+
+    // Refresh keeps the ticks of the interfaces still there, in their new places.
+    window->cbPlaces[1].setChecked(true);
+    bench.offered = {{"pc0", "192.168.4.9/24"}, {"pc2", "192.168.4.3/24"}};
+    window->btRefresh.click();
+    EXPECT_EQ(window->cbPlaces[0].caption(), "pc0  192.168.4.9/24");
+    EXPECT_FALSE(window->cbPlaces[0].checked());
+    EXPECT_TRUE(window->cbPlaces[1].checked());
+
+    bench.offered.clear();
+    window->btRefresh.click();
+    EXPECT_FALSE(window->cbPlaces[0].visible());
+    EXPECT_EQ(window->lbStatus.text(),
+              "No network interface is up on the adapters' subnet; connect one and press Refresh.");
+}
+
+TEST_F(StationWindowTest, StartRefusesSettingsThatCannotRunALineAndSaysWhy)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string box;
+    };
+    const std::string missing = record::pathText(folder_.file("gone.ZNVF"));
+    const std::vector<Case> cases{
+        {"no file", [&] { window->eFirmwareFile.setText(""); }, "Choose the firmware file to program."},
+        {"missing file", [&] { window->eFirmwareFile.setText(missing); },
+         "The firmware file does not exist: " + missing},
+        {"a folder for a file", [&] { window->eFirmwareFile.setText(record::pathText(folder_.path())); },
+         "The firmware file does not exist: " + record::pathText(folder_.path())},
+        {"no place", [&] { window->cbPlaces[0].setChecked(false), window->cbPlaces[1].setChecked(false); },
+         "Tick at least one place: the network interface of each adapter on the bench."},
+        {"no log", [&] { window->eLogFile.setText(""); }, "Name the log file that keeps every unit's outcome."},
+        {"a log that cannot be opened", [&] { window->eLogFile.setText(record::pathText(folder_.path())); },
+         "Cannot append to the log file "},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        fillIn();
+        each.spoil();
+        platform.boxes.clear();
+        window->btStart.click();
+        ASSERT_EQ(platform.boxes.size(), 1u);
+        EXPECT_EQ(platform.boxes[0].text.substr(0, each.box.size()), each.box);
+        EXPECT_FALSE(window->lineRunning());
+        EXPECT_TRUE(bench.opened.empty());
+        EXPECT_EQ(settingsEnabled(), kIdle);
+    }
+}
+
+TEST_F(StationWindowTest, ALineUpdatesTheUnitsOfBothPlacesAndTheRowsAndLogFollow)
+{
+    sim::SimOptions faulty = firmware();
+    faulty.wrongChecksumAtBlock = 3;
+    bench.visits["pc1"] = {{1s, 100'000s, "02:00:00:00:01:01", firmware()}};
+    bench.visits["pc2"] = {{1s, 100'000s, "02:00:00:00:02:01", faulty}};
+    fillIn();
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    EXPECT_EQ(bench.opened, (std::vector<std::string>{"pc1", "pc2"}));
+    EXPECT_EQ(settingsEnabled(), std::vector<std::string>{"btStop"});
+    EXPECT_EQ(window->rows[0].lbInterface.text(), "pc1");
+    EXPECT_TRUE(window->rows[1].pbProgress.visible());
+    EXPECT_FALSE(window->rows[2].pbProgress.visible());
+
+    auto said = [&](const std::string& text) {
+        return std::count(platform.announcements.begin(), platform.announcements.end(), text);
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        return said("pc1: updated, 02:00:00:00:01:01") + said("pc2: failed, 02:00:00:00:02:01") == 2;
+    }));
+    EXPECT_TRUE(window->lbTotals.text().starts_with("Updated: 1   Failed: 1   Skipped: 0   Units per hour: "))
+        << window->lbTotals.text();
+    const StationWindow::PlaceRow& done = window->rows[0];
+    EXPECT_EQ(done.lbAddress.text(), "02:00:00:00:01:01");
+    EXPECT_EQ(done.lbState.text(), "done: turn power off");
+    EXPECT_EQ(done.lbState.color(), tk::clLime);
+    EXPECT_EQ(done.lbInterface.color(), tk::clLime);
+    EXPECT_EQ(done.pbProgress.position(), 100);
+    const StationWindow::PlaceRow& failed = window->rows[1];
+    EXPECT_EQ(failed.lbAddress.text(), "02:00:00:00:02:01");
+    EXPECT_EQ(failed.lbState.text(), "FAILED: checksum error, cycle power");
+    EXPECT_EQ(failed.lbState.color(), tk::clRed);
+    EXPECT_LT(failed.pbProgress.position(), 100);
+    EXPECT_NE(window->lbTotals.text().find("Log: " + record::pathText(logPath_)), std::string::npos);
+
+    // The rows went through their states.
+    auto painted = [&](const std::string& label, const std::string& text) {
+        return std::any_of(platform.paints.begin(), platform.paints.end(), [&](const tk::HeadlessPlatform::Paint& paint) {
+            return paint.label == label && paint.text == text;
+        });
+    };
+    EXPECT_TRUE(painted("lbState1", "waiting for a unit"));
+    EXPECT_TRUE(painted("lbState2", "FAILED: checksum error, cycle power"));
+
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    EXPECT_EQ(settingsEnabled(), kIdle);
+    EXPECT_EQ(window->lbStatus.text(), "The line has stopped.");
+    EXPECT_TRUE(platform.questions.empty()) << "nothing was being updated";
+
+    const CsvRows rows = readCsvFile(logPath_);
+    ASSERT_EQ(rows.size(), 3u);
+    std::multiset<std::string> outcomes{rows[1][1] + " " + rows[1][5], rows[2][1] + " " + rows[2][5]};
+    EXPECT_EQ(outcomes, (std::multiset<std::string>{"pc1 updated", "pc2 failed"}));
+}
+
+TEST_F(StationWindowTest, StopLetsTheRunningUpdateFinishAndASecondStopAsksThenStopsIt)
+{
+    for (const bool secondStop : {false, true}) {
+        SCOPED_TRACE(secondStop ? "stopped twice" : "stopped once");
+        auto held = std::make_shared<HeldPlace>();
+        bench.held["pc1"] = held;
+        fillIn();
+        window->cbPlaces[1].setChecked(false);
+        window->btStart.click();
+        ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+        EXPECT_EQ(window->rows[0].pbProgress.position(), 50);
+
+        window->btStop.click();
+        EXPECT_EQ(window->lbStatus.text(), "Stopping: no new unit is started; the running updates finish. "
+                                           "Stop again stops them after the block on its way.");
+        // No to the question changes nothing.
+        platform.questionAnswers = {false};
+        window->btStop.click();
+        ASSERT_EQ(platform.questions.size(), 1u);
+        EXPECT_EQ(platform.questions[0].text, "Stop the running updates now? Each stops after the block on its way, "
+                                              "and its unit must be updated again.");
+        EXPECT_EQ(platform.questions[0].caption, "zenvar-station");
+        platform.processMessages();
+        EXPECT_TRUE(window->lineRunning());
+        EXPECT_EQ(settingsEnabled(), std::vector<std::string>{"btStop"});
+
+        if (secondStop) {
+            platform.questionAnswers = {true};
+            window->btStop.click();
+        } else {
+            held->release();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+        EXPECT_EQ(held->updates, 1);
+        EXPECT_EQ(held->stoppedByLine, secondStop);
+        EXPECT_EQ(window->rows[0].lbState.text(), secondStop ? "FAILED: interrupted, cycle power" : "done: turn power off");
+        EXPECT_EQ(settingsEnabled(), kIdle);
+        platform.questions.clear();
+    }
+}
+
+TEST_F(StationWindowTest, ClosingDuringAnUpdateAsksAndClosesOnceTheUpdateHasFinished)
+{
+    auto held = std::make_shared<HeldPlace>();
+    bench.held["pc1"] = held;
+    fillIn();
+    window->btStart.click();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+
+    platform.questionAnswers = {false};
+    EXPECT_FALSE(application.requestClose(*window));
+    ASSERT_EQ(platform.questions.size(), 1u);
+    EXPECT_EQ(platform.questions[0].text,
+              "Units are being updated. Stop the line and close the window once their updates have finished?");
+    platform.processMessages();
+    EXPECT_TRUE(window->lineRunning());
+    EXPECT_FALSE(platform.mainWindowClosed);
+
+    platform.questionAnswers = {true};
+    EXPECT_FALSE(application.requestClose(*window));
+    EXPECT_FALSE(platform.mainWindowClosed) << "not while the unit is being updated";
+    EXPECT_TRUE(window->lineRunning());
+    held->release();
+    ASSERT_TRUE(pumpUntil([&] { return platform.mainWindowClosed; }));
+    EXPECT_FALSE(window->lineRunning());
+    EXPECT_FALSE(held->stoppedByLine);
+}
+
+TEST_F(StationWindowTest, AnIdleWindowClosesWithoutAQuestion)
+{
+    EXPECT_TRUE(application.requestClose(*window));
+    EXPECT_TRUE(platform.questions.empty());
+}
+
+}  // namespace
