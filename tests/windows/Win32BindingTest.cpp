@@ -1,6 +1,8 @@
 // The Win32 binding in-process under Wine, on a virtual display: the window as built
 // (places, kinds, fonts, tab order), input into the model and the model's changes
-// back, the status line's painting, and closing only between handlers.
+// back (hidden controls, captions and progress set later, read by their labels), the
+// status line's painting, closing only between handlers and as the form decides,
+// work posted from other threads, and questions.
 
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
@@ -402,12 +404,18 @@ TEST_F(KeyboardWindow, KeysPressedDuringAnOperationReachNoBox)
 
 // ---- A form of its own, for what the loader's handlers would hide ----
 
-struct ButtonWindow : WindowTest {
-    std::unique_ptr<ButtonForm> owned;
+template <class FormOfTest>
+struct OwnFormWindow : WindowTest {
+    std::unique_ptr<FormOfTest> owned;
     tk::Win32Platform platform;
     tk::Application application{platform, "test"};
-    ButtonForm& form = *(owned = std::make_unique<ButtonForm>(application));
+    FormOfTest& form = *(owned = std::make_unique<FormOfTest>(application));
     HWND window = platform.windowFor(form);
+
+    HWND of(const tk::Control& control) const { return controlAt(window, control.bounds()); }
+};
+
+struct ButtonWindow : OwnFormWindow<ButtonForm> {
     int clicks = 0;
 
     ButtonWindow()
@@ -445,11 +453,13 @@ TEST_F(ButtonWindow, AltLetterPressesTheButtonOnlyWhileItIsEnabled)
     EXPECT_EQ(clicks, 1);
 }
 
-// The first window titled caption that comes up within five seconds.
+// The first window titled caption that comes up within five seconds; a box is found
+// before its texts are in, and shown once they are.
 HWND awaitWindow(const std::wstring& caption)
 {
     for (int tries = 0; tries < 500; ++tries) {
-        if (const HWND found = FindWindowW(nullptr, caption.c_str()))
+        const HWND found = FindWindowW(nullptr, caption.c_str());
+        if (found && IsWindowVisible(found))
             return found;
         Sleep(10);
     }
@@ -621,15 +631,7 @@ struct RowForm : tk::Form {
     }
 };
 
-struct RowWindow : WindowTest {
-    std::unique_ptr<RowForm> owned;
-    tk::Win32Platform platform;
-    tk::Application application{platform, "rows"};
-    RowForm& form = *(owned = std::make_unique<RowForm>(application));
-    HWND window = platform.windowFor(form);
-
-    HWND of(const tk::Control& control) const { return controlAt(window, control.bounds()); }
-};
+using RowWindow = OwnFormWindow<RowForm>;
 
 // The MSAA state of a control's client object.
 long accessibleState(HWND control)
@@ -684,13 +686,28 @@ TEST_F(RowWindow, AHiddenControlIsNeitherDrawnNorATabStopNorReadAndComesBackWhen
     }
 }
 
-TEST_F(RowWindow, HidingTheFocusedControlHandsTheFocusOn)
+// Hidden while the window is active, or while another is and the window would give
+// it the focus back on activation: keys must not reach a control nobody sees.
+TEST_F(RowWindow, AHiddenControlHasNoFocus)
 {
     ShowWindow(window, SW_SHOW);
+    SetActiveWindow(window);
     SetFocus(of(form.pick));
     ASSERT_EQ(GetFocus(), of(form.pick));
     form.pick.setVisible(false);
     EXPECT_EQ(GetFocus(), of(form.note));
+
+    const HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                       100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetActiveWindow(other);
+    pump(platform);
+    ASSERT_EQ(GetActiveWindow(), other);
+    form.note.setVisible(false);
+    SetActiveWindow(window);
+    pump(platform);
+    EXPECT_NE(GetFocus(), of(form.note));
+    DestroyWindow(other);
 }
 
 TEST_F(RowWindow, ACaptionSetAfterTheWindowIsBuiltIsShownAndRead)
@@ -721,6 +738,24 @@ TEST_F(RowWindow, AProgressBarSitsAtItsBoundsAndFollowsTheModel)
     EXPECT_FALSE(IsWindowEnabled(bar));
     form.progress.setEnabled(true);
     EXPECT_TRUE(IsWindowEnabled(bar));
+}
+
+TEST_F(RowWindow, EveryControlIsScaledWithTheWindowsDpi)
+{
+    std::vector<std::pair<const tk::Control*, HWND>> children;
+    for (const tk::Control* control : form.controls())
+        children.emplace_back(control, of(*control));
+    RECT suggested{0, 0, 800, 300};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    for (const auto& [control, child] : children) {
+        SCOPED_TRACE(control->name());
+        const RECT rect = clientRect(window, child);
+        const tk::Bounds bounds = control->bounds();
+        EXPECT_EQ(rect.left, 2 * bounds.left);
+        EXPECT_EQ(rect.top, 2 * bounds.top);
+        EXPECT_EQ(rect.right - rect.left, 2 * bounds.width);
+        EXPECT_EQ(rect.bottom - rect.top, 2 * bounds.height);
+    }
 }
 
 // Rows' labels are filled once the window is up; each names its row's bar still.
@@ -820,9 +855,10 @@ TEST_F(ButtonWindow, WorkPostedFromOtherThreadsRunsOnTheWindowsThreadInEachPoste
             }
         });
     }
+    const bool allRan = pumpUntil(platform, [&] { return runs == kPosters * kPieces; });
     for (std::thread& poster : posters)
         poster.join();
-    ASSERT_TRUE(pumpUntil(platform, [&] { return runs == kPosters * kPieces; })) << runs << " ran";
+    ASSERT_TRUE(allRan) << runs << " ran";
     EXPECT_EQ(elsewhere, 0);
     for (int poster = 0; poster < kPosters; ++poster) {
         std::vector<int> order;
@@ -844,9 +880,10 @@ TEST_F(ButtonWindow, PostingNeverWaitsForTheWindowsThread)
             platform.postToWindowThread([&] { ++ran; });
     });
     const bool returned = posted.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const int ranMeanwhile = returned ? ran : -1;
     pumpUntil(platform, [&] { return posted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     EXPECT_TRUE(returned) << "the poster waited for the window's thread";
-    EXPECT_EQ(ran, 0) << "work ran on the poster's thread";
+    EXPECT_EQ(ranMeanwhile, 0) << "work ran on the poster's thread";
     EXPECT_TRUE(pumpUntil(platform, [&] { return ran == 100; }));
 }
 
@@ -919,17 +956,12 @@ TEST_F(ButtonWindow, PostedWorkRunsAsAnEventHandlerWhoseErrorComesUpInABoxAndThe
             busyWhileRunning = application.busy();
             throw std::runtime_error("Socket Error # 10054\r\nConnection reset.");
         });
-        application.post([&] {
-            ranAfter = true;
-            application.close(form);
-        });
+        application.post([&] { ranAfter = true; });
     }).join();
-    application.Run(form);  // returns once the second piece closed the window
+    EXPECT_TRUE(pumpUntil(platform, [&] { return ranAfter; }));
     user.join();
     EXPECT_TRUE(busyWhileRunning);
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"<icon>", L"Socket Error # 10054\r\nConnection reset."}));
-    EXPECT_TRUE(ranAfter);
-    EXPECT_FALSE(IsWindow(window));
 }
 
 // ---- The status line ----

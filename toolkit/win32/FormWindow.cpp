@@ -3,9 +3,8 @@
 #include "toolkit/Application.h"
 #include "toolkit/StatusLine.h"
 #include "toolkit/win32/LabelWindow.h"
-#include "toolkit/win32/WideText.h"
-
 #include "toolkit/win32/ProgressBarWindow.h"
+#include "toolkit/win32/WideText.h"
 
 #include <commctrl.h>
 
@@ -378,7 +377,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             const HWND focus = GetFocus();
             if (focus && (focus == window_ || IsChild(window_, focus)))
                 focusWhenInactive_ = focus;
-        } else if (focusWhenInactive_ && IsWindowEnabled(focusWhenInactive_)) {
+        } else if (focusWhenInactive_ && IsWindowEnabled(focusWhenInactive_) &&
+                   (GetWindowLongW(focusWhenInactive_, GWL_STYLE) & WS_VISIBLE)) {
             SetFocus(focusWhenInactive_);
             return 0;
         }
