@@ -25,7 +25,7 @@ std::wstring percentOf(HWND bar)
 }
 
 // Wine's accessibility knows no progress bar: it reads one as a plain client without
-// name or value. The role, name and value are therefore given here, as Windows gives them.
+// name or value. The role, name and value are therefore given here, the same on either.
 LRESULT CALLBACK progressBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                       DWORD_PTR label) noexcept
 {
