@@ -1,6 +1,8 @@
 // The Win32 binding in-process under Wine, on a virtual display: the window as built
 // (places, kinds, fonts, tab order), input into the model and the model's changes
-// back, the status line's painting, and closing only between handlers.
+// back (hidden controls, captions and progress set later, read by their labels), the
+// status line's painting, closing only between handlers and as the form decides,
+// work posted from other threads, and questions.
 
 #include "app/uMainForm.h"
 #include "link/ComPort.h"
@@ -14,10 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -398,12 +404,18 @@ TEST_F(KeyboardWindow, KeysPressedDuringAnOperationReachNoBox)
 
 // ---- A form of its own, for what the loader's handlers would hide ----
 
-struct ButtonWindow : WindowTest {
-    std::unique_ptr<ButtonForm> owned;
+template <class FormOfTest>
+struct OwnFormWindow : WindowTest {
+    std::unique_ptr<FormOfTest> owned;
     tk::Win32Platform platform;
     tk::Application application{platform, "test"};
-    ButtonForm& form = *(owned = std::make_unique<ButtonForm>(application));
+    FormOfTest& form = *(owned = std::make_unique<FormOfTest>(application));
     HWND window = platform.windowFor(form);
+
+    HWND of(const tk::Control& control) const { return controlAt(window, control.bounds()); }
+};
+
+struct ButtonWindow : OwnFormWindow<ButtonForm> {
     int clicks = 0;
 
     ButtonWindow()
@@ -441,29 +453,37 @@ TEST_F(ButtonWindow, AltLetterPressesTheButtonOnlyWhileItIsEnabled)
     EXPECT_EQ(clicks, 1);
 }
 
+// The first window titled caption that comes up within five seconds; a box is found
+// before its texts are in, and shown once they are.
+HWND awaitWindow(const std::wstring& caption)
+{
+    for (int tries = 0; tries < 500; ++tries) {
+        const HWND found = FindWindowW(nullptr, caption.c_str());
+        if (found && IsWindowVisible(found))
+            return found;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
 // The texts of the static controls in the first window titled caption that comes up
 // within five seconds, which is then dismissed with OK.
 std::vector<std::wstring> dismissBox(const std::wstring& caption)
 {
     std::vector<std::wstring> texts;
-    for (int tries = 0; tries < 500; ++tries) {
-        const HWND box = FindWindowW(nullptr, caption.c_str());
-        if (!box) {
-            Sleep(10);
-            continue;
-        }
-        EnumChildWindows(
-            box,
-            [](HWND child, LPARAM found) -> BOOL {
-                if (className(child) == L"Static")
-                    reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(
-                        (GetWindowLongW(child, GWL_STYLE) & SS_ICON) ? L"<icon>" : text(child));
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&texts));
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        break;
-    }
+    const HWND box = awaitWindow(caption);
+    if (!box)
+        return texts;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) -> BOOL {
+            if (className(child) == L"Static")
+                reinterpret_cast<std::vector<std::wstring>*>(found)->push_back(
+                    (GetWindowLongW(child, GWL_STYLE) & SS_ICON) ? L"<icon>" : text(child));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
     return texts;
 }
 
@@ -582,6 +602,366 @@ TEST_F(ButtonWindow, MessageLoopEndsWhenTheMainWindowCloses)
     PostMessageW(window, WM_CLOSE, 0, 0);
     application.Run(form);  // returns, or the test hangs and ctest's time-out fails it
     EXPECT_FALSE(IsWindow(window));
+}
+
+// ---- Rows that come and go: hidden controls, captions and progress set later ----
+
+// A row of a window whose rows are filled at start: a label naming a progress bar,
+// a check box and a box, and a button that stays.
+struct RowForm : tk::Form {
+    tk::Label place;
+    tk::ProgressBar progress;
+    tk::CheckBox pick;
+    tk::Edit note;
+    tk::Button go;
+    explicit RowForm(tk::Application& application)
+        : tk::Form(application, "Rows", 300, 80, {"Tahoma", 11}),
+          place("place", {8, 8, 60, 17}, ""),
+          progress("progress", {70, 8, 120, 17}),
+          pick("pick", {200, 8, 90, 17}, "", 0),
+          note("note", {8, 40, 80, 21}, "", 1),
+          go(application, "go", {100, 40, 60, 25}, "&Go", 2)
+    {
+        declare(place);
+        declare(progress);
+        declare(pick);
+        declare(note);
+        declare(go);
+        place.setFocusControl(progress);
+    }
+};
+
+using RowWindow = OwnFormWindow<RowForm>;
+
+// The MSAA state of a control's client object.
+long accessibleState(HWND control)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+        !accessible)
+        throw std::runtime_error("no accessible object");
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT state;
+    VariantInit(&state);
+    const HRESULT got = accessible->get_accState(self, &state);
+    accessible->Release();
+    if (FAILED(got) || state.vt != VT_I4)
+        throw std::runtime_error("no state");
+    return state.lVal;
+}
+
+TEST_F(RowWindow, AHiddenControlIsNeitherDrawnNorATabStopNorReadAndComesBackWhenShown)
+{
+    ShowWindow(window, SW_SHOW);
+    const std::vector<tk::Control*> controls = {&form.place, &form.progress, &form.pick, &form.note, &form.go};
+    auto tabStops = [&] {
+        std::vector<HWND> seen;
+        HWND at = GetNextDlgTabItem(window, nullptr, FALSE);
+        for (const HWND first = at; at && seen.size() < 10; at = GetNextDlgTabItem(window, at, FALSE)) {
+            seen.push_back(at);
+            if (GetNextDlgTabItem(window, at, FALSE) == first)
+                break;
+        }
+        return seen;
+    };
+    for (tk::Control* control : controls) {
+        SCOPED_TRACE(control->name());
+        const HWND child = of(*control);
+        ASSERT_NE(child, window);
+        control->setVisible(false);
+        EXPECT_FALSE(IsWindowVisible(child));
+        const std::vector<HWND> stops = tabStops();
+        EXPECT_EQ(std::count(stops.begin(), stops.end(), child), 0);
+        EXPECT_TRUE(accessibleState(child) & STATE_SYSTEM_INVISIBLE);
+
+        control->setVisible(true);
+        EXPECT_TRUE(IsWindowVisible(child));
+        EXPECT_FALSE(accessibleState(child) & STATE_SYSTEM_INVISIBLE);
+        const std::vector<HWND> stopsAgain = tabStops();
+        EXPECT_EQ(std::count(stopsAgain.begin(), stopsAgain.end(), child), control->tabOrder() >= 0 ? 1 : 0);
+    }
+}
+
+// Hidden while the window is active, or while another is and the window would give
+// it the focus back on activation: keys must not reach a control nobody sees.
+TEST_F(RowWindow, AHiddenControlHasNoFocus)
+{
+    ShowWindow(window, SW_SHOW);
+    SetActiveWindow(window);
+    SetFocus(of(form.pick));
+    ASSERT_EQ(GetFocus(), of(form.pick));
+    form.pick.setVisible(false);
+    EXPECT_EQ(GetFocus(), of(form.note));
+
+    const HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                       100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    SetActiveWindow(other);
+    pump(platform);
+    ASSERT_EQ(GetActiveWindow(), other);
+    form.note.setVisible(false);
+    SetActiveWindow(window);
+    pump(platform);
+    EXPECT_NE(GetFocus(), of(form.note));
+    DestroyWindow(other);
+}
+
+TEST_F(RowWindow, ACaptionSetAfterTheWindowIsBuiltIsShownAndRead)
+{
+    form.pick.setCaption("wlan3");
+    EXPECT_EQ(text(of(form.pick)), L"wlan3");
+    EXPECT_EQ(readAloud(of(form.pick)).name, L"wlan3");
+}
+
+TEST_F(RowWindow, AProgressBarSitsAtItsBoundsAndFollowsTheModel)
+{
+    const HWND bar = of(form.progress);
+    EXPECT_EQ(className(bar), PROGRESS_CLASSW);
+    const RECT rect = clientRect(window, bar);
+    const tk::Bounds bounds = form.progress.bounds();
+    EXPECT_EQ(rect.left, bounds.left);
+    EXPECT_EQ(rect.top, bounds.top);
+    EXPECT_EQ(rect.right - rect.left, bounds.width);
+    EXPECT_EQ(rect.bottom - rect.top, bounds.height);
+    PBRANGE range{};
+    SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(range.iLow, 0);
+    EXPECT_EQ(range.iHigh, 100);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
+    form.progress.setPosition(47);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 47);
+    form.progress.setEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(bar));
+    form.progress.setEnabled(true);
+    EXPECT_TRUE(IsWindowEnabled(bar));
+}
+
+TEST_F(RowWindow, EveryControlIsScaledWithTheWindowsDpi)
+{
+    std::vector<std::pair<const tk::Control*, HWND>> children;
+    for (const tk::Control* control : form.controls())
+        children.emplace_back(control, of(*control));
+    RECT suggested{0, 0, 800, 300};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    for (const auto& [control, child] : children) {
+        SCOPED_TRACE(control->name());
+        const RECT rect = clientRect(window, child);
+        const tk::Bounds bounds = control->bounds();
+        EXPECT_EQ(rect.left, 2 * bounds.left);
+        EXPECT_EQ(rect.top, 2 * bounds.top);
+        EXPECT_EQ(rect.right - rect.left, 2 * bounds.width);
+        EXPECT_EQ(rect.bottom - rect.top, 2 * bounds.height);
+    }
+}
+
+// Rows' labels are filled once the window is up; each names its row's bar still.
+TEST_F(RowWindow, ScreenReadersReadAProgressBarByItsLabelWithItsValue)
+{
+    form.place.setText("wlan2");
+    form.progress.setPosition(47);
+    EXPECT_EQ(readAloud(of(form.progress)), (Heard{ROLE_SYSTEM_PROGRESSBAR, L"wlan2", L"47%"}));
+    form.place.setText("wlan5");
+    form.progress.setPosition(100);
+    EXPECT_EQ(readAloud(of(form.progress)), (Heard{ROLE_SYSTEM_PROGRESSBAR, L"wlan5", L"100%"}));
+}
+
+// ---- Closing, as the form decides ----
+
+struct CloseCase {
+    const char* what;
+    bool duringHandler;  // the request comes while a handler runs
+    bool answer;         // the form's OnCloseQuery
+    friend void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class CloseQuery : public ButtonWindow, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseQuery, TheFormIsAskedOnceNoHandlerRunsAndItsAnswerKeepsOrClosesTheWindow)
+{
+    int asked = 0;
+    bool busyWhenAsked = false;
+    form.OnCloseQuery = [&] {
+        ++asked;
+        busyWhenAsked = application.busy();
+        return GetParam().answer;
+    };
+    if (GetParam().duringHandler) {
+        int askedDuringHandler = -1;
+        form.go.OnClick = [&] {
+            SendMessageW(window, WM_CLOSE, 0, 0);
+            pump(platform);
+            askedDuringHandler = asked;
+        };
+        SendMessageW(controlAt(window, form.go.bounds()), BM_CLICK, 0, 0);
+        EXPECT_EQ(askedDuringHandler, 0) << "asked while the handler ran";
+    } else {
+        SendMessageW(window, WM_CLOSE, 0, 0);
+    }
+    pump(platform);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(busyWhenAsked) << "the question is an event handler of its own";
+    EXPECT_EQ(bool(IsWindow(window)), !GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CloseQuery,
+                         ::testing::Values(CloseCase{"KeptBetweenHandlers", false, false},
+                                           CloseCase{"ClosedBetweenHandlers", false, true},
+                                           CloseCase{"KeptAfterAHandler", true, false},
+                                           CloseCase{"ClosedAfterAHandler", true, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// ---- Work from other threads, and questions ----
+
+// Runs the window thread's messages until done() holds; gives up after a minute
+// rather than hang.
+bool pumpUntil(tk::Platform& platform, const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        platform.processMessages();
+        if (!done())
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+    return done();
+}
+
+struct Ran {
+    int poster;
+    int piece;
+    bool operator==(const Ran&) const = default;
+};
+
+TEST_F(ButtonWindow, WorkPostedFromOtherThreadsRunsOnTheWindowsThreadInEachPostersOrder)
+{
+    constexpr int kPosters = 4, kPieces = 200;
+    const DWORD windowThread = GetCurrentThreadId();
+    std::atomic<int> runs = 0, elsewhere = 0;
+    std::vector<Ran> ran;  // touched on the window's thread only
+    std::vector<std::thread> posters;
+    for (int poster = 0; poster < kPosters; ++poster) {
+        posters.emplace_back([&, poster] {
+            for (int piece = 0; piece < kPieces; ++piece) {
+                platform.postToWindowThread([&, poster, piece] {
+                    if (GetCurrentThreadId() == windowThread)
+                        ran.push_back({poster, piece});
+                    else
+                        ++elsewhere;
+                    ++runs;
+                });
+            }
+        });
+    }
+    const bool allRan = pumpUntil(platform, [&] { return runs == kPosters * kPieces; });
+    for (std::thread& poster : posters)
+        poster.join();
+    ASSERT_TRUE(allRan) << runs << " ran";
+    EXPECT_EQ(elsewhere, 0);
+    for (int poster = 0; poster < kPosters; ++poster) {
+        std::vector<int> order;
+        for (const Ran& r : ran) {
+            if (r.poster == poster)
+                order.push_back(r.piece);
+        }
+        EXPECT_EQ(order.size(), std::size_t(kPieces)) << "poster " << poster;
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "poster " << poster;
+    }
+}
+
+TEST_F(ButtonWindow, PostingNeverWaitsForTheWindowsThread)
+{
+    // The window's thread takes no message until the poster is through.
+    int ran = 0;
+    auto posted = std::async(std::launch::async, [&] {
+        for (int piece = 0; piece < 100; ++piece)
+            platform.postToWindowThread([&] { ++ran; });
+    });
+    const bool returned = posted.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const int ranMeanwhile = returned ? ran : -1;
+    pumpUntil(platform, [&] { return posted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_TRUE(returned) << "the poster waited for the window's thread";
+    EXPECT_EQ(ranMeanwhile, 0) << "work ran on the poster's thread";
+    EXPECT_TRUE(pumpUntil(platform, [&] { return ran == 100; }));
+}
+
+TEST(PostedWork, WorkStillQueuedWhenThePlatformGoesIsDroppedUnrun)
+{
+    bool ran = false;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    {
+        tk::Win32Platform platform;
+        std::thread([&platform, &ran, held = std::move(held)] {
+            platform.postToWindowThread([&ran, held] { ran = true; });
+        }).join();
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(watched.expired()) << "the work was kept";
+}
+
+struct AnswerCase {
+    const char* what;
+    UINT message;  // sent to the box
+    WPARAM command;
+    bool expected;
+    friend void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class Question : public ButtonWindow, public ::testing::WithParamInterface<AnswerCase> {};
+
+// Another thread posts work while the box is up: the box's own loop runs it in order,
+// and the last piece answers the box.
+TEST_P(Question, TheBoxsLoopRunsPostedWorkAndTheAnswerIsTrueOnlyForYes)
+{
+    const DWORD windowThread = GetCurrentThreadId();
+    std::vector<int> ranWhileUp;
+    std::thread user([&] {
+        const HWND box = awaitWindow(L"Question");
+        if (!box)
+            return;
+        for (int piece = 0; piece < 3; ++piece) {
+            platform.postToWindowThread([&, box, piece] {
+                if (GetCurrentThreadId() == windowThread && IsWindow(box))
+                    ranWhileUp.push_back(piece);
+            });
+        }
+        platform.postToWindowThread([box, answer = GetParam()] { SendMessageW(box, answer.message, answer.command, 0); });
+    });
+    const bool answer = platform.askYesNo("Go on?", "Question");
+    user.join();
+    EXPECT_EQ(ranWhileUp, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(answer, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Question,
+                         ::testing::Values(AnswerCase{"Yes", WM_COMMAND, IDYES, true},
+                                           AnswerCase{"No", WM_COMMAND, IDNO, false},
+                                           AnswerCase{"Closed", WM_CLOSE, 0, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ButtonWindow, PostedWorkRunsAsAnEventHandlerWhoseErrorComesUpInABoxAndTheLoopGoesOn)
+{
+    bool busyWhileRunning = false;
+    bool ranAfter = false;
+    std::vector<std::wstring> shown;
+    std::thread user([&] { shown = dismissBox(L"test"); });
+    std::thread([&] {
+        application.post([&] {
+            busyWhileRunning = application.busy();
+            throw std::runtime_error("Socket Error # 10054\r\nConnection reset.");
+        });
+        application.post([&] { ranAfter = true; });
+    }).join();
+    EXPECT_TRUE(pumpUntil(platform, [&] { return ranAfter; }));
+    user.join();
+    EXPECT_TRUE(busyWhileRunning);
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"<icon>", L"Socket Error # 10054\r\nConnection reset."}));
 }
 
 // ---- The status line ----

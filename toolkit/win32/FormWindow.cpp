@@ -3,7 +3,10 @@
 #include "toolkit/Application.h"
 #include "toolkit/StatusLine.h"
 #include "toolkit/win32/LabelWindow.h"
+#include "toolkit/win32/ProgressBarWindow.h"
 #include "toolkit/win32/WideText.h"
+
+#include <commctrl.h>
 
 #include <algorithm>
 
@@ -163,9 +166,10 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
     Application& application = form_.application();
     if (auto* label = dynamic_cast<Label*>(&control)) {
         const HWND window = createLabelWindow(window_, *label, id);
-        auto refresh = [window, label] {
+        auto refresh = [this, window, label] {
             SetWindowTextW(window, toWide(label->text()).c_str());
             EnableWindow(window, label->enabled());
+            setShown(window, label->visible());
             InvalidateRect(window, nullptr, TRUE);
         };
         refresh();
@@ -181,6 +185,7 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
         auto refresh = [this, window, edit] {
             setEditText(window, edit->text());
             setEnabled(window, edit->enabled());
+            setShown(window, edit->visible());
         };
         refresh();
         edit->setObserver(refresh);
@@ -196,7 +201,10 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
     if (auto* button = dynamic_cast<Button*>(&control)) {
         // The "&" in the caption gives the Alt+letter accelerator through the dialog manager.
         const HWND window = createControl(window_, L"BUTTON", button->caption(), WS_TABSTOP | BS_PUSHBUTTON, 0, id);
-        auto refresh = [this, window, button] { setEnabled(window, button->enabled()); };
+        auto refresh = [this, window, button] {
+            setEnabled(window, button->enabled());
+            setShown(window, button->visible());
+        };
         refresh();
         button->setObserver(refresh);
         // Button::click runs the handler through the application and ignores a disabled button.
@@ -213,7 +221,11 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
             const bool shown = SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
             if (shown != checkBox->checked())
                 SendMessageW(window, BM_SETCHECK, checkBox->checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+            const std::wstring caption = toWide(checkBox->caption());
+            if (windowText(window) != caption)
+                SetWindowTextW(window, caption.c_str());
             setEnabled(window, checkBox->enabled());
+            setShown(window, checkBox->visible());
         };
         refresh();
         checkBox->setObserver(refresh);
@@ -225,7 +237,28 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
         };
         return {checkBox, window, onCommand};
     }
+    if (auto* progressBar = dynamic_cast<ProgressBar*>(&control)) {
+        const HWND window = createProgressBarWindow(window_, labelOf(*progressBar), id);
+        auto refresh = [this, window, progressBar] {
+            SendMessageW(window, PBM_SETPOS, WPARAM(progressBar->position()), 0);
+            EnableWindow(window, progressBar->enabled());
+            setShown(window, progressBar->visible());
+        };
+        refresh();
+        progressBar->setObserver(refresh);
+        return {progressBar, window, {}};
+    }
     return {&control, nullptr, {}};
+}
+
+HWND FormWindow::labelOf(const Control& control) const
+{
+    for (const Child& child : children_) {
+        const auto* label = dynamic_cast<const Label*>(child.control);
+        if (label && label->focusControl() == &control)
+            return child.window;
+    }
+    return nullptr;
 }
 
 void FormWindow::layout(UINT dpi)
@@ -264,11 +297,26 @@ void FormWindow::setEnabled(HWND control, bool enabled)
 {
     if (bool(IsWindowEnabled(control)) == enabled)
         return;
-    if (!enabled && GetFocus() == control) {
-        const HWND next = GetNextDlgTabItem(window_, control, FALSE);
-        SetFocus(next && next != control ? next : window_);
-    }
+    if (!enabled)
+        handFocusOn(control);
     EnableWindow(control, enabled);
+}
+
+void FormWindow::setShown(HWND control, bool visible)
+{
+    if (bool(GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) == visible)
+        return;
+    if (!visible)
+        handFocusOn(control);
+    ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void FormWindow::handFocusOn(HWND control)
+{
+    if (GetFocus() != control)
+        return;
+    const HWND next = GetNextDlgTabItem(window_, control, FALSE);
+    SetFocus(next && next != control ? next : window_);
 }
 
 void FormWindow::setEditText(HWND edit, const std::string& text)
@@ -329,7 +377,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
             const HWND focus = GetFocus();
             if (focus && (focus == window_ || IsChild(window_, focus)))
                 focusWhenInactive_ = focus;
-        } else if (focusWhenInactive_ && IsWindowEnabled(focusWhenInactive_)) {
+        } else if (focusWhenInactive_ && IsWindowEnabled(focusWhenInactive_) &&
+                   (GetWindowLongW(focusWhenInactive_, GWL_STYLE) & WS_VISIBLE)) {
             SetFocus(focusWhenInactive_);
             return 0;
         }

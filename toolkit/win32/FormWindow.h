@@ -45,12 +45,18 @@ private:
     // The form moves the focus among the controls, or onto the window itself.
     void bindFocus();
     Child buildControl(Control& control, int id);
+    // The window of the label that names control, built before it; none: nullptr.
+    HWND labelOf(const Control& control) const;
     void layout(UINT dpi);
     HFONT fontFor(const FontDescription& font, UINT dpi);
     void releaseFonts();
     // Disables or enables a control; a focused control hands the focus on first, as
     // the keyboard would otherwise reach nothing.
     void setEnabled(HWND control, bool enabled);
+    // Shows or hides a control (SW_HIDE: not drawn, no tab stop, invisible to
+    // screen readers); a focused control hands the focus on first.
+    void setShown(HWND control, bool visible);
+    void handFocusOn(HWND control);
     void setEditText(HWND edit, const std::string& text);
 
     Form& form_;

@@ -2,7 +2,7 @@
 
 #include "toolkit/LabelLook.h"
 #include "toolkit/StatusLine.h"
-#include "toolkit/win32/StatusBarAccessible.h"
+#include "toolkit/win32/TailoredAccessible.h"
 #include "toolkit/win32/WideText.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
-#include "toolkit/win32/StatusBarAccessible.h"
+#include "toolkit/win32/TailoredAccessible.h"
 
 #include <oleacc.h>
 
 #include <string>
+#include <utility>
 
 namespace tk::win32 {
 namespace {
@@ -12,10 +13,27 @@ bool isSelf(const VARIANT& child)
     return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
 }
 
-// Passes every question on to the system's object, except the role and the value.
-class StatusBarAccessible final : public IAccessible, public IOleWindow {
+std::wstring windowText(HWND window)
+{
+    std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(std::size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+HRESULT answer(const std::wstring& text, BSTR* out)
+{
+    *out = SysAllocStringLen(text.data(), UINT(text.size()));
+    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+// Passes every question on to the system's object, except the role, the value and,
+// when given, the name.
+class TailoredAccessible final : public IAccessible, public IOleWindow {
 public:
-    StatusBarAccessible(HWND window, IAccessible* system) : window_(window), system_(system) {}
+    TailoredAccessible(HWND window, IAccessible* system, Tailoring tailoring)
+        : window_(window), system_(system), tailoring_(std::move(tailoring))
+    {
+    }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
@@ -67,24 +85,21 @@ public:
         return system_->Invoke(member, id, locale, flags, parameters, result, exception, argumentError);
     }
 
-    // IAccessible: the role and the value are the status bar's.
+    // IAccessible: the role and the value are ours, the name too when we know it.
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
     {
         if (!isSelf(child))
             return system_->get_accRole(child, role);
         VariantInit(role);
         role->vt = VT_I4;
-        role->lVal = ROLE_SYSTEM_STATUSBAR;
+        role->lVal = tailoring_.role;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override
     {
         if (!isSelf(child))
             return system_->get_accValue(child, value);
-        std::wstring text(std::size_t(GetWindowTextLengthW(window_)) + 1, L'\0');
-        text.resize(std::size_t(GetWindowTextW(window_, text.data(), int(text.size()))));
-        *value = SysAllocStringLen(text.data(), UINT(text.size()));
-        return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+        return answer(tailoring_.value(window_), value);
     }
 
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return system_->get_accParent(parent); }
@@ -95,7 +110,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
     {
-        return system_->get_accName(child, name);
+        if (!isSelf(child) || tailoring_.namedBy == nullptr)
+            return system_->get_accName(child, name);
+        return answer(windowText(tailoring_.namedBy), name);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override
     {
@@ -156,25 +173,32 @@ public:
     }
 
 private:
-    ~StatusBarAccessible() { system_->Release(); }
+    ~TailoredAccessible() { system_->Release(); }
 
     LONG references_ = 1;
     HWND window_;
     IAccessible* system_;
+    Tailoring tailoring_;
 };
 
 }  // namespace
 
-LRESULT statusBarObject(HWND statusLine, WPARAM wParam)
+LRESULT tailoredObject(HWND control, WPARAM wParam, Tailoring tailoring)
 {
     IAccessible* system = nullptr;
-    if (FAILED(CreateStdAccessibleObject(statusLine, OBJID_CLIENT, __uuidof(IAccessible),
+    if (FAILED(CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
                                          reinterpret_cast<void**>(&system))))
         return 0;
-    auto* accessible = new StatusBarAccessible(statusLine, system);
-    const LRESULT answer = LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(accessible));
+    auto* accessible = new TailoredAccessible(control, system, std::move(tailoring));
+    const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(accessible));
     accessible->Release();
-    return answer;
+    return result;
+}
+
+LRESULT statusBarObject(HWND statusLine, WPARAM wParam)
+{
+    // A status bar's value, as its name, is the text it shows.
+    return tailoredObject(statusLine, wParam, {ROLE_SYSTEM_STATUSBAR, windowText, nullptr});
 }
 
 }  // namespace tk::win32
