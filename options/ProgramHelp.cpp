@@ -31,7 +31,7 @@ std::string forTerminal(const ProgramHelp& help)
 {
     std::string text;
     for (std::size_t i = 0; i < help.usage.size(); ++i)
-        text += (i == 0 ? "Usage: " : "  or:  ") + help.usage[i] + "\n";
+        text.append(i == 0 ? "Usage: " : "  or:  ").append(help.usage[i]).append("\n");
     for (std::size_t i = 0; i < help.about.size(); ++i)
         text += (i == 0 ? "" : "\n") + wrapped(help.about[i], "", "");
     text += "\nOptions:\n";
@@ -53,7 +53,7 @@ std::string forBox(const ProgramHelp& help)
 {
     std::string text;
     for (std::size_t i = 0; i < help.usage.size(); ++i)
-        text += (i == 0 ? "Usage: " : "or: ") + help.usage[i] + "\n";
+        text.append(i == 0 ? "Usage: " : "or: ").append(help.usage[i]).append("\n");
     for (const std::string& paragraph : help.about)
         text += "\n" + paragraph + "\n";
     text += "\nOptions:\n";
