@@ -16,6 +16,6 @@ namespace loader {
 // refused. Returns the exit status when the program ends without opening its window.
 // The help is laid out for where out is shown.
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                                     std::ostream& err, std::string& interfaceName, HelpLayout helpLayout);
+                                     std::ostream& err, std::string& interfaceName, zenvar::HelpLayout helpLayout);
 
 }  // namespace loader

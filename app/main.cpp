@@ -20,7 +20,7 @@ zenvar::TCOMPort AdapterPort;
 int main(int argc, char* argv[])
 {
     if (auto status = loader::answerCommandLine(zenvar::programArguments(argc, argv), std::cout, std::cerr,
-                                                AdapterPort.InterfaceName, loader::HelpLayout::Terminal))
+                                                AdapterPort.InterfaceName, zenvar::HelpLayout::Terminal))
         return *status;
     QApplication qtApplication(argc, argv);
     // Every operation leaves a record for support, through the link the window is given.

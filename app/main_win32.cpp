@@ -27,7 +27,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // wrong with it, is told in a message box.
     std::ostringstream out, err;
     if (auto status = loader::answerCommandLine(zenvar::programArguments(__argc, __argv), out, err,
-                                                AdapterPort.InterfaceName, loader::HelpLayout::Box)) {
+                                                AdapterPort.InterfaceName, zenvar::HelpLayout::Box)) {
         const std::string text = *status == 0 ? out.str() : err.str();
         ::MessageBoxW(nullptr, tk::win32::toWide(text).c_str(), L"zenvar-loader",
                       MB_OK | (*status == 0 ? MB_ICONINFORMATION : MB_ICONERROR));

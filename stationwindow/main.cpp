@@ -1,5 +1,7 @@
+#include "options/ProgramArguments.h"
 #include "record/RecordFolder.h"
 #include "stationwindow/NetworkPlaces.h"
+#include "stationwindow/StationCommandLine.h"
 #include "stationwindow/StationWindow.h"
 #include "toolkit/Application.h"
 #include "toolkit/qt/QtPlatform.h"
@@ -7,10 +9,14 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <iostream>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
+    if (auto status = stationwindow::answerCommandLine(zenvar::programArguments(argc, argv), std::cout, std::cerr,
+                                                       zenvar::HelpLayout::Terminal))
+        return *status;
     QApplication qtApplication(argc, argv);
     // Declared before the platform, so that it outlives the widgets that point at it.
     std::unique_ptr<stationwindow::StationWindow> window;

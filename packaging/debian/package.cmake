@@ -8,9 +8,11 @@ set(CPACK_PACKAGE_DESCRIPTION
 Zenvar WiFi adapter, and reads back the firmware version the controller
 reports, over UDP.
 
-This package holds the loader's window (zenvar-loader), the same on the
-command line (zenvar-flash), and a simulated adapter (zenvar-sim) for trying
-both without hardware.")
+This package holds the loader's window (zenvar-loader); the flashing
+station (zenvar-station), the production line in a window, which flashes
+every unit powered on at a place of a bench and logs it by its hardware
+address; the same on the command line (zenvar-flash); and a simulated
+adapter (zenvar-sim) for trying them without hardware.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -20,7 +20,7 @@ struct Answer {
     std::string interfaceName;
 };
 
-Answer answer(const std::vector<std::string>& arguments, loader::HelpLayout layout = loader::HelpLayout::Terminal)
+Answer answer(const std::vector<std::string>& arguments, zenvar::HelpLayout layout = zenvar::HelpLayout::Terminal)
 {
     std::ostringstream out, err;
     std::string interfaceName;
@@ -91,8 +91,8 @@ std::vector<std::string> wordsOf(const std::string& text)
 
 TEST(LoaderCommandLine, HelpIsLaidOutForATerminalOrForAMessageBox)
 {
-    const std::string terminal = answer({"--help"}, loader::HelpLayout::Terminal).out;
-    const std::string box = answer({"--help"}, loader::HelpLayout::Box).out;
+    const std::string terminal = answer({"--help"}, zenvar::HelpLayout::Terminal).out;
+    const std::string box = answer({"--help"}, zenvar::HelpLayout::Box).out;
     // The same words either way, apart from the label of the second usage line.
     std::vector<std::string> terminalWords = wordsOf(terminal), boxWords = wordsOf(box);
     EXPECT_EQ(std::erase(terminalWords, "or:"), 1u);
