@@ -8,7 +8,7 @@
 #include "record/OperationRecorder.h"
 #include "record/RecordFolder.h"
 #include "toolkit/Application.h"
-#include "toolkit/win32/WideText.h"
+#include "toolkit/win32/CommandLineBox.h"
 #include "toolkit/win32/Win32Platform.h"
 
 #include <windows.h>
@@ -23,14 +23,10 @@ zenvar::TCOMPort AdapterPort;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    // A window program has no console: what the command line asks for, or what is
-    // wrong with it, is told in a message box.
     std::ostringstream out, err;
     if (auto status = loader::answerCommandLine(zenvar::programArguments(__argc, __argv), out, err,
                                                 AdapterPort.InterfaceName, zenvar::HelpLayout::Box)) {
-        const std::string text = *status == 0 ? out.str() : err.str();
-        ::MessageBoxW(nullptr, tk::win32::toWide(text).c_str(), L"zenvar-loader",
-                      MB_OK | (*status == 0 ? MB_ICONINFORMATION : MB_ICONERROR));
+        tk::win32::showCommandLineAnswer(*status, out.str(), err.str(), "zenvar-loader");
         return *status;
     }
     // Every operation leaves a record for support, through the link the window is given.

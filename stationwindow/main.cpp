@@ -1,8 +1,6 @@
 #include "options/ProgramArguments.h"
-#include "record/RecordFolder.h"
-#include "stationwindow/NetworkPlaces.h"
+#include "stationwindow/RunStation.h"
 #include "stationwindow/StationCommandLine.h"
-#include "stationwindow/StationWindow.h"
 #include "toolkit/Application.h"
 #include "toolkit/qt/QtPlatform.h"
 
@@ -23,12 +21,6 @@ int main(int argc, char* argv[])
     tk::QtPlatform platform;
     tk::Application application(platform,
                                 QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
-    stationwindow::NetworkPlaces places([&window](const std::string& reason) { window->recordsNotKept(reason); });
-
-    window = std::make_unique<stationwindow::StationWindow>(application, places, record::defaultRecordFolder());
-    platform.windowFor(*window);
-    application.Run(*window);
-    // The line's threads post to the platform: they end before it does.
-    window->endLine();
+    stationwindow::runStation(application, window, [&platform](tk::Form& form) { platform.windowFor(form); });
     return 0;
 }
