@@ -161,6 +161,7 @@ TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndClose
             EXPECT_EQ(row->progress.value, "100");
         }
         desktop->keepScreenshot();
+        // docs/station-window.png is a copy of this one.
         desktop->shootWindow(artifactDir() / (currentTestFileName() + "-window.png"));
 
         ASSERT_NO_FATAL_FAILURE(stopLine());
@@ -207,7 +208,7 @@ TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOu
         // What shows before the line runs, in the window's order: a label names the
         // box after it, the buttons' names have no "&", each place's check box says
         // its interface and address; no row shows yet.
-        const std::string defaultLog = report.readAgain()[10].text;
+        const std::string defaultLog = report.readAgain().at(10).text;
         const std::vector<Heard> settings = {
             {"label", "Firmware file:", "Firmware file:", "text", ""},
             {"text", "Firmware file:", "", "", ""},
