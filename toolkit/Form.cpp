@@ -27,10 +27,11 @@ void Form::restoreFocus()
     if (!focus_.focused || focus_.focused() != nullptr)
         return;
     Control* target = focusBeforeParking_;
-    if (target == nullptr || !target->enabled()) {
+    auto usable = [](const Control* control) { return control->enabled() && control->visible(); };
+    if (target == nullptr || !usable(target)) {
         target = nullptr;
         for (Control* control : controls_) {
-            if (control->enabled() && control->tabOrder() >= 0 &&
+            if (usable(control) && control->tabOrder() >= 0 &&
                 (target == nullptr || control->tabOrder() < target->tabOrder()))
                 target = control;
         }

@@ -43,7 +43,7 @@ public:
     // operation would be typed into it.
     void parkFocus();
     // After the operation: the focus returns to the control that had it, or to the
-    // first enabled tab stop, unless the user has put it on a control meanwhile.
+    // first enabled and visible tab stop, unless the user has put it on a control meanwhile.
     void restoreFocus();
 
 protected:

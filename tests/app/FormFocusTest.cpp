@@ -26,6 +26,7 @@ TEST(FormFocus, ComesBackToTheControlThatHadItOrElseToTheFirstEnabledTabStop)
         tk::Control* movedByTheUser;
         int parked;  // times, as operations nested in one another would
         tk::Control* after;
+        std::vector<tk::Control*> hiddenMeanwhile = {};
     };
     const Case cases[] = {
         {"the control that had it", &form.go, {}, nullptr, 1, &form.go},
@@ -37,17 +38,23 @@ TEST(FormFocus, ComesBackToTheControlThatHadItOrElseToTheFirstEnabledTabStop)
          nullptr},
         {"put on a control by the user meanwhile", &form.go, {}, &form.tick, 1, &form.tick},
         {"parked twice", &form.go, {}, nullptr, 2, &form.go},
+        {"its control and the first tab stop hidden: the next shown one", &form.go, {}, nullptr, 1, &form.tick,
+         {&form.go, &form.box}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (tk::Control* control : form.controls())
+        for (tk::Control* control : form.controls()) {
             control->setEnabled(true);
+            control->setVisible(true);
+        }
         platform.focused = c.before;
         for (int i = 0; i < c.parked; ++i)
             form.parkFocus();
         EXPECT_EQ(platform.focused, nullptr);
         for (tk::Control* control : c.disabledMeanwhile)
             control->setEnabled(false);
+        for (tk::Control* control : c.hiddenMeanwhile)
+            control->setVisible(false);
         if (c.movedByTheUser != nullptr)
             platform.focused = c.movedByTheUser;
         form.restoreFocus();
