@@ -68,15 +68,20 @@ outcome_of() {
   done
 }
 
-# The benchmark's operator: every unit updated, off after 1 s, the next after 4 s.
+# The benchmark's operator: every unit updated, off after 1 s, the next after 4 s
+# give or take 0.2 s. Fixed waits would bring each unit at the same moment of the
+# line's 0.4 s probe round, so that a few milliseconds more or less anywhere in the
+# cycle could cost or save a whole round on every unit; spread, they cost half a
+# round on average.
 play_bench() {
-  local i=$1 n=0 mac pid
+  local i=$1 n=0 mac pid off_ms
   while :; do
     n=$((n + 1)); mac=$(mac_of "$i" "$n")
     pid=$(start_unit "$i" "$mac")
     outcome_of "$mac" 1 >/dev/null
     sleep 1
     stop_unit "$i" "$pid"
-    sleep 4
+    off_ms=$((3800 + RANDOM % 401))
+    sleep "$((off_ms / 1000)).$(printf '%03d' $((off_ms % 1000)))"
   done
 }

@@ -5,7 +5,7 @@
 #        bench/line.sh --soak BUILD_DIR [MINUTES]   the soak (default 10 min)
 #
 # Benchmark: 16 places. Each unit is powered off 1 s after the line reports it and
-# the next one, with another hardware address, comes 4 s later (the operator's hands
+# the next one, with another hardware address, comes 4 s later, give or take 0.2 s (the operator's hands
 # and the access point's association). Units per hour against the ideal of 16 places
 # x 3600 s / (one update alone + 5 s); the line's resident memory and open
 # descriptors after 10 s, at the end, and at their peak.
