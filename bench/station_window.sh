@@ -52,16 +52,10 @@ in_pc=(ip netns exec "$BENCH_PC")
 
 # set_adapters up|down: every place's adapter side, and for up, until the PC sees a link.
 set_adapters() {
-  local i tries
+  local i
   for i in $(seq 1 "$PLACES"); do ip -n "$(bench_side "$i")" link set adapter "$1"; done
   [ "$1" = up ] || return 0
-  for i in $(seq 1 "$PLACES"); do
-    tries=0
-    until ip -n "$BENCH_PC" -o link show dev "pc$i" | grep -q "state UP"; do
-      tries=$((tries + 1)); [ "$tries" -le 200 ] || die "pc$i did not come up"
-      sleep 0.05
-    done
-  done
+  for i in $(seq 1 "$PLACES"); do wait_for_link "$i"; done
 }
 
 make_bench_network "$PLACES"
