@@ -3,6 +3,7 @@
 #include "QtTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
@@ -72,7 +73,7 @@ TEST_F(QtWindowFixture, PostedWorkRunsOnTheWindowThreadInEachPostersOrderWithout
 
     // The window's thread processes nothing meanwhile: a poster that waited for its
     // work to run would never finish.
-    ASSERT_TRUE(postingFinished(posting)) << "posting waits for the window's thread";
+    EXPECT_TRUE(postingFinished(posting)) << "posting waits for the window's thread";
     EXPECT_TRUE(ran.empty()) << "work ran before the window's thread took it";
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() >= std::size_t(kPosters * kEach); }, kDeadlineMs));
@@ -116,6 +117,7 @@ TEST_P(QtWorkUnderABox, TheBoxsOwnLoopRunsWorkPostedWhileItIsUp)
     // is up, so whatever runs there, the box's loop ran it.
     QTimer tick;
     tick.setInterval(10);
+    QElapsedTimer sincePosting;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible())
@@ -123,12 +125,13 @@ TEST_P(QtWorkUnderABox, TheBoxsOwnLoopRunsWorkPostedWhileItIsUp)
         if (!posting.valid()) {
             posting = postFromOtherThreads(platform, ran);
             postingDone = postingFinished(posting);
+            sincePosting.start();
             return;
         }
-        if (ran.size() < std::size_t(kPosters * kEach))
+        boxUpWhenAllRan = ran.size() == std::size_t(kPosters * kEach);
+        if (!boxUpWhenAllRan && !sincePosting.hasExpired(kDeadlineMs))
             return;
         tick.stop();
-        boxUpWhenAllRan = true;
         box->button(boxCase.dismiss)->click();
     });
     tick.start();
@@ -163,9 +166,9 @@ TEST_F(QtWindowFixture, WorkPostedThroughTheApplicationRunsAsAnEventHandler)
         });
         application.post([&] { busyInWork.push_back(application.busy()); });
     });
-    poster.join();
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return busyInWork.size() == 2; }, kDeadlineMs));
+    poster.join();
     EXPECT_EQ(busyInWork, (std::vector<bool>{true, true}));
     EXPECT_TRUE(answerer.answered());
     EXPECT_EQ(boxText, "Socket Error # 10065\nNo route to host.");
