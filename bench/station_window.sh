@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The production line driven from its window against the same line from the command
 # line, in one invocation: the benchmark of bench/line.sh at 4 places, run first with
-# `zenvar-flash line --log` and then with zenvar-station on a virtual display, each for
-# the same time (or the other way round). The same operators drive both, watching each run's production log.
+# `zenvar-flash line --log` and then with zenvar-station on a virtual display (or the
+# other way round), each for the same time. The same operators drive both, watching
+# each run's production log.
 #
 # Usage: bench/station_window.sh BUILD_DIR [SECONDS]   (default 120 s a side)
 #        (KEEP_WORK=1 keeps the work folder with both logs; WINDOW_FIRST=1 runs the
@@ -10,8 +11,8 @@
 #        load on the other side)
 #
 # Time per unit: each place's time from the start of the line to its last unit
-# updated, summed over the places, over the units updated, over the places; so a
-# unit half done when the run ends weighs nothing on either side.
+# updated, summed over the places and divided by the units updated and by the number
+# of places; so a unit half done when the run ends weighs nothing on either side.
 #
 # Needs root (namespaces). The window, its display and xdotool run inside the PC
 # namespace made here; nothing is sent from the machine's own namespace.
