@@ -45,3 +45,12 @@ wait_for_text() {
     sleep 0.05
   done
 }
+
+# wait_for_link I: until the PC sees pcI's link up, at most 10 s.
+wait_for_link() {
+  local tries=0
+  until ip -n "$BENCH_PC" -o link show dev "pc$1" | grep -q "state UP"; do
+    tries=$((tries + 1)); [ "$tries" -le 200 ] || die "pc$1 did not come up"
+    sleep 0.05
+  done
+}

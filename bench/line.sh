@@ -5,7 +5,7 @@
 #        bench/line.sh --soak BUILD_DIR [MINUTES]   the soak (default 10 min)
 #
 # Benchmark: 16 places. Each unit is powered off 1 s after the line reports it and
-# the next one, with another hardware address, comes 4 s later (the operator's hands
+# the next one, with another hardware address, comes 4 s later, give or take 0.2 s (the operator's hands
 # and the access point's association). Units per hour against the ideal of 16 places
 # x 3600 s / (one update alone + 5 s); the line's resident memory and open
 # descriptors after 10 s, at the end, and at their peak.
@@ -34,12 +34,9 @@ for file in "$FLASH" "$SIM"; do [ -x "$file" ] || die "$file is not built"; done
 WORK=$(mktemp -d /tmp/zenvar-line-XXXXXX)
 # shellcheck source=bench/bench_network.sh
 . "$(dirname "$(realpath "$0")")/bench_network.sh"
-players=()
-# Each operator in a process group of its own, so that stopping one stops whatever
-# it has started and waits for.
-stop_players() {
-  for pid in "${players[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
-}
+# shellcheck source=bench/bench_units.sh
+. "$(dirname "$(realpath "$0")")/bench_units.sh"
+LINE_LOG="$WORK/line.csv"
 cleanup() {
   stop_players
   bench_cleanup
@@ -52,49 +49,6 @@ for i in $(seq 1 $PLACES); do ip -n "$(bench_side "$i")" link set adapter down; 
 "$SIM" --sample-image "$WORK/SAMPLE.ZNVF" >/dev/null
 OUT="$WORK/line.out"
 : >"$OUT"
-
-# start_unit I MAC [SIM OPTIONS...]: the unit at place I comes up; prints the sim's pid.
-start_unit() {
-  local i=$1 mac=$2 side; shift 2
-  side=$(bench_side "$i")
-  ip -n "$side" link set adapter address "$mac"
-  ip -n "$side" link set adapter up
-  ip netns exec "$side" "$SIM" --address 0.0.0.0 --port 11880 --log "$WORK/unit-$mac.log" "$@" \
-    >>"$WORK/sim$i.out" 2>&1 &
-  echo $!
-}
-
-# stop_unit I PID: the unit's power goes off.
-stop_unit() {
-  kill "$2" 2>/dev/null || true
-  wait "$2" 2>/dev/null || true
-  ip -n "$(bench_side "$1")" link set adapter down
-}
-
-# outcome_of MAC COUNT: waits until the line has reported COUNT outcomes for MAC;
-# prints the last one's word.
-outcome_of() {
-  while [ "$(grep -c "\"hardwareAddress\": \"$1\"" "$OUT" || true)" -lt "$2" ]; do
-    kill -0 "$line_pid" 2>/dev/null || exit 0  # the line has ended: so does the operator
-    sleep 0.1
-  done
-  grep "\"hardwareAddress\": \"$1\"" "$OUT" | tail -1 | sed 's/.*"outcome": "\([^"]*\)".*/\1/'
-}
-
-mac_of() { printf '02:%02x:00:00:%02x:%02x' "$1" $(( $2 / 256 % 256 )) $(( $2 % 256 )); }
-
-# The benchmark's operator: every unit updated, off after 1 s, the next after 4 s.
-play_bench() {
-  local i=$1 n=0 mac pid
-  while :; do
-    n=$((n + 1)); mac=$(mac_of "$i" "$n")
-    pid=$(start_unit "$i" "$mac")
-    outcome_of "$mac" 1 >/dev/null
-    sleep 1
-    stop_unit "$i" "$pid"
-    sleep 4
-  done
-}
 
 # The soak's operator: units with random faults; a failed one is power-cycled
 # until it is updated, and now and then an updated one is powered on again.
@@ -118,8 +72,8 @@ play_soak() {
           sleep 0.$((RANDOM % 9 + 1)); stop_unit "$i" "$pid"; sleep 2
           # Whatever the line made of it (nothing, a failure, or an update that was
           # done before the power went) is its outcome.
-          reports=$(grep -c "\"hardwareAddress\": \"$mac\"" "$OUT" || true)
-          [ "$reports" -gt 0 ] && [ "$(outcome_of "$mac" "$reports")" = completed ] && break
+          reports=$(logged_count "$mac")
+          [ "$reports" -gt 0 ] && [ "$(outcome_of "$mac" "$reports")" = updated ] && break
           continue ;;
         1)  # the link goes down mid-transfer and comes back
           sleep 0.$((RANDOM % 9 + 1))
@@ -130,7 +84,7 @@ play_soak() {
       outcome=$(outcome_of "$mac" "$reports")
       stop_unit "$i" "$pid"
       sleep $((RANDOM % 2 + 1))
-      [ "$outcome" = completed ] && break
+      [ "$outcome" = updated ] && break
     done
     if [ $((RANDOM % 5)) -eq 0 ]; then  # an updated unit powered on again
       pid=$(start_unit "$i" "$mac"); sleep 3; stop_unit "$i" "$pid"; sleep 1
@@ -166,15 +120,10 @@ export XDG_STATE_HOME="$WORK/state"
 # than the quarantine filling up (256 MiB by default).
 export ASAN_OPTIONS="log_path=$WORK/asan:detect_leaks=1:quarantine_size_mb=16"
 start=$SECONDS
-ip netns exec "$BENCH_PC" "$FLASH" "${places[@]}" --json --quiet --log "$WORK/line.csv" line "$WORK/SAMPLE.ZNVF" \
+ip netns exec "$BENCH_PC" "$FLASH" "${places[@]}" --json --quiet --log "$LINE_LOG" line "$WORK/SAMPLE.ZNVF" \
   >"$OUT" 2>"$WORK/line.err" &
 line_pid=$!
-set -m
-for i in $(seq 1 $PLACES); do
-  if [ "$SOAK" -eq 1 ]; then play_soak "$i" & else play_bench "$i" & fi
-  players+=($!)
-done
-set +m
+if [ "$SOAK" -eq 1 ]; then start_players play_soak; else start_players play_bench; fi
 sleep 10
 rss_early=$(memory_of "$line_pid" VmRSS); fds_early=$(descriptors_of "$line_pid")
 sleep $((DURATION - 10))
@@ -189,7 +138,7 @@ wait 2>/dev/null || true
 
 updated=$(grep -c '"outcome": "completed"' "$OUT" || true)
 failed=$(grep '"interface"' "$OUT" | grep -vc '"outcome": "\(completed\|skipped\)"' || true)
-rows=$(( $(wc -l <"$WORK/line.csv") - 1 ))
+rows=$(( $(wc -l <"$LINE_LOG") - 1 ))
 units=$(grep -c '"interface"' "$OUT" || true)
 
 if [ "$SOAK" -eq 0 ]; then

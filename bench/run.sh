@@ -2,8 +2,9 @@
 # Runs every benchmark against a Release build and prints each figure beside its
 # target: the codec's micro benchmarks, the end-to-end timing through the real
 # operations, the real program under a virtual X display, the flashing station
-# (several adapters at once) and the production line (16 places for 3 minutes), both
-# in network namespaces (root only).
+# (several adapters at once), the production line (16 places for 3 minutes) and the
+# line from its window against the command line (4 places, 2 minutes each), all in
+# network namespaces (root only).
 # Usage: bench/run.sh BUILD_DIR [RUNS]   (RUNS: repetitions of each figure, default 5)
 # The tables also go to BUILD_DIR/bench/results.md; Google Benchmark's own report and
 # progress notes go to standard error only.
@@ -41,6 +42,10 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
   if ! bench/line.sh "$BUILD"; then
     echo
     echo "The production line: not measured (see the message above)."
+  fi
+  if ! bench/station_window.sh "$BUILD"; then
+    echo
+    echo "The line from its window: not measured (see the message above)."
   fi
   echo
   echo "Load average at the end: $(load)"

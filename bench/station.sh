@@ -36,11 +36,7 @@ for i in $(seq 1 $TARGETS); do
 done
 for i in $(seq 1 $TARGETS); do
   wait_for_text "$WORK/sim$i.out" "listening on" "adapter $i"
-  tries=0
-  until ip -n "$PC" -o link show dev "pc$i" | grep -q "state UP"; do
-    tries=$((tries + 1)); [ "$tries" -le 200 ] || die "pc$i did not come up"
-    sleep 0.05
-  done
+  wait_for_link "$i"
 done
 "$SIM" --sample-image "$WORK/SAMPLE.ZNVF" >/dev/null
 
