@@ -145,7 +145,7 @@ run_window() {
   sleep 3
   stop_players
   kill -0 "$line_pid" 2>/dev/null || die "zenvar-station ended on Alt+T, before its close"
-  "${in_pc[@]}" python3 "$HERE/close_window.py" "$window"
+  "${in_pc[@]}" python3 "$HERE/../tests/e2e/close_window.py" "$window"
   while kill -0 "$line_pid" 2>/dev/null && [ "$tries" -lt 200 ]; do tries=$((tries + 1)); sleep 0.1; done
   if kill -0 "$line_pid" 2>/dev/null; then
     window_exit="did not exit 20 s after the close"

@@ -156,7 +156,7 @@ TEST_F(QtKeyboardJourney, EveryStepWorksWithTheKeyboardAlone)
 
     // Each accelerator: Browse to the image, Update, Firmware Version.
     form->ePGMFileName.setText("");
-    ModalAnswerer chooseImage([&](QWidget* dialog) {
+    ModalAnswerer chooseImage([&](QWidget*) {
         // The dialog takes the keyboard once it is active, in its name box.
         ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == "fileNameEdit"; })) << focused();
         type(image);

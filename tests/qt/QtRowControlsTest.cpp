@@ -228,6 +228,7 @@ TEST_F(QtRowControls, ProgressBarHasTheModelsLogicalSizeDrawnAtTheScreensScale)
     const qreal scale = window->devicePixelRatioF();
     EXPECT_EQ(image.size(), (QSizeF(150, 17) * scale).toSize());
     const QByteArray expectedScale = qgetenv("QT_SCALE_FACTOR");
-    if (!expectedScale.isEmpty())
+    if (!expectedScale.isEmpty()) {
         EXPECT_EQ(scale, expectedScale.toDouble());
+    }
 }
