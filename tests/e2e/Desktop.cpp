@@ -46,7 +46,7 @@ Desktop::Desktop(const PrivateNetwork& network, const std::filesystem::path& fol
 }
 
 Desktop::Desktop(InPc inPc, const std::filesystem::path& folder, const std::vector<std::string>& program,
-                 const std::vector<std::string>& environment)
+                 const std::vector<std::string>& environment, const WindowToOpen& opened)
     : inPc_(std::move(inPc)), folder_(folder)
 {
     int pipeFds[2];
@@ -55,7 +55,7 @@ Desktop::Desktop(InPc inPc, const std::filesystem::path& folder, const std::vect
     // -displayfd: the server picks a free display and writes its number when it
     // accepts connections. -nolisten unix leaves only the namespace's abstract socket.
     xserver_.emplace(inPc_({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                                       "640x400x24", "-nolisten", "tcp", "-nolisten", "unix"}),
+                                       opened.screen, "-nolisten", "tcp", "-nolisten", "unix"}),
                      ChildOptions{folder / "xvfb.out", {}, pipeFds[1]});
     ::close(pipeFds[1]);
     try {
@@ -69,7 +69,7 @@ Desktop::Desktop(InPc inPc, const std::filesystem::path& folder, const std::vect
     program_.emplace(inPc_(program),
                      ChildOptions{folder / "loader.out", std::vector<std::string>{"DISPLAY=" + display_} + environment,
                                   -1});
-    window_ = xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + kTitle + "$"}, 60s);
+    window_ = xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + opened.title + "$"}, 60s);
     window_ = window_.substr(0, window_.find('\n'));
     // No window manager gives the new window the keyboard; the user clicks into it.
     xdotool({"windowfocus", "--sync", window_});
@@ -133,6 +133,13 @@ bool Desktop::waitUntilGone(const std::string& title, std::chrono::milliseconds 
         std::this_thread::sleep_for(50ms);
     }
     return true;
+}
+
+void Desktop::askToClose() const
+{
+    const RunResult asked = run(inPc_({CLOSE_WINDOW_PATH, window_}), 20s, {"DISPLAY=" + display_});
+    if (asked.exitCode != 0)
+        throw std::runtime_error("could not ask the window to close: " + asked.output);
 }
 
 Screen Desktop::screen() const

@@ -52,6 +52,12 @@ struct Geometry {
     int x = 0, y = 0;
 };
 
+// The window a Desktop waits for, and a screen large enough for it.
+struct WindowToOpen {
+    std::string title = kTitle;
+    std::string screen = "640x400x24";  // Xvfb's WIDTHxHEIGHTxDEPTH
+};
+
 // Xvfb and the program inside the PC side; xdotool and import run there too, since the
 // X server's socket is in that namespace alone.
 class Desktop {
@@ -63,7 +69,7 @@ public:
     Desktop(const PrivateNetwork& network, const std::filesystem::path& folder, const std::vector<std::string>& program,
             const std::vector<std::string>& environment);
     Desktop(InPc inPc, const std::filesystem::path& folder, const std::vector<std::string>& program,
-            const std::vector<std::string>& environment);
+            const std::vector<std::string>& environment, const WindowToOpen& opened = {});
     ~Desktop();
 
     const std::string& window() const { return window_; }
@@ -78,6 +84,8 @@ public:
     std::optional<std::string> waitForWindow(const std::string& title, std::chrono::milliseconds deadline) const;
     bool windowShown(const std::string& title) const;
     bool waitUntilGone(const std::string& title, std::chrono::milliseconds deadline) const;
+    // Asks the program's window to close, as a window manager's close button does.
+    void askToClose() const;
 
     Screen screen() const;
     // Keeps the whole screen as a test artefact and says where.

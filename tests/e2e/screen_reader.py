@@ -1,15 +1,22 @@
 #!/usr/bin/python3
-"""What a screen reader reads of the loader's window, through AT-SPI.
+"""What a screen reader reads of a program's window, through AT-SPI.
 
 Usage: screen_reader.py REPORT PROGRAM [ARG...]
 Run inside a D-Bus session (dbus-run-session) on an X display. Starts PROGRAM with
-Qt's accessibility on, waits for its window on the accessibility bus and writes to
-REPORT one line for each thing it reads, its fields separated by tabs:
-  object  ROLE  NAME  TEXT  LABEL-FOR       every object of the window, in tree order
-  ready                                      listening from here on
+Qt's accessibility on, waits for its window on the accessibility bus (the program's
+file name is its name there) and writes to REPORT one line for each thing it reads,
+its fields separated by tabs:
+  object  ROLE  NAME  TEXT  LABEL-FOR  VALUE  HIDDEN
+                                            every object of the window, in tree order;
+                                            VALUE where it has one, HIDDEN "hidden"
+                                            when it is not visible
+  ready                                     listening from here on
   event   TYPE  ROLE  DETAIL  STATUS-LINE   every change of a name or text, with the
                                             status line's name at that moment
-until it is ended. The test that runs it drives the window and judges the report.
+  ended   STATUS                            the program has ended, and so does this
+until it is ended or the program ends. Whenever the file REPORT.ask appears, it reads the window again as
+it stands then, writes those object lines to REPORT.tree (whole, never half written)
+and removes REPORT.ask. The test that runs it drives the window and judges the report.
 """
 import ctypes
 import os
@@ -19,6 +26,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 report_path, program = sys.argv[1], sys.argv[2:]
 
@@ -31,10 +39,15 @@ def die_with_parent():
 environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
 window_process = subprocess.Popen(program, env=environment, preexec_fn=die_with_parent)
 report = open(report_path, "w", buffering=1)
+application_name = os.path.basename(program[0])
+
+
+def line(*fields):
+    return "\t".join(field or "" for field in fields) + "\n"
 
 
 def write(*fields):
-    report.write("\t".join(field or "" for field in fields) + "\n")
+    report.write(line(*fields))
 
 
 def find_application(deadline):
@@ -42,7 +55,7 @@ def find_application(deadline):
         desktop = pyatspi.Registry.getDesktop(0)
         for index in range(desktop.childCount):
             application = desktop.getChildAtIndex(index)
-            if application is not None and application.name == "zenvar-loader" and application.childCount > 0:
+            if application is not None and application.name == application_name and application.childCount > 0:
                 return application
         time.sleep(0.1)
     raise SystemExit("the window never appeared on the accessibility bus")
@@ -63,10 +76,24 @@ def label_for(accessible):
     return None
 
 
-def walk(accessible):
-    write("object", accessible.getRoleName(), accessible.name, text_of(accessible), label_for(accessible))
+def value_of(accessible):
+    try:
+        return "%g" % accessible.queryValue().currentValue
+    except NotImplementedError:
+        return None
+
+
+def object_lines(accessible):
+    # As the program has it now: the library's copy of states that changed since the
+    # first reading may be stale, for the program tells of state changes only to
+    # those who listen for them.
+    accessible.clear_cache()
+    hidden = not accessible.getState().contains(pyatspi.STATE_VISIBLE)
+    lines = [line("object", accessible.getRoleName(), accessible.name, text_of(accessible), label_for(accessible),
+                  value_of(accessible), "hidden" if hidden else None)]
     for index in range(accessible.childCount):
-        walk(accessible.getChildAtIndex(index))
+        lines += object_lines(accessible.getChildAtIndex(index))
+    return lines
 
 
 application = find_application(time.monotonic() + 60)
@@ -86,7 +113,7 @@ def heard(event):
     write("event", event.type, source.getRoleName(), detail, status_text())
 
 
-walk(window)
+report.write("".join(object_lines(window)))
 stack = [window]
 while stack:
     node = stack.pop()
@@ -94,7 +121,26 @@ while stack:
         status_lines.append(node)
     stack += [node.getChildAtIndex(i) for i in range(node.childCount)]
 
+
+
+def answer_questions():
+    ask = report_path + ".ask"
+    if os.path.exists(ask):
+        tree = report_path + ".tree"
+        with open(tree + ".part", "w") as part:
+            part.write("".join(object_lines(window)))
+        os.replace(tree + ".part", tree)
+        os.remove(ask)
+    status = window_process.poll()
+    if status is not None:
+        write("ended", str(status))
+        pyatspi.Registry.stop()
+        return False
+    return True
+
+
 pyatspi.Registry.registerEventListener(heard, "object:text-changed", "object:property-change:accessible-name",
                                        "window:create")
+GLib.timeout_add(100, answer_questions)
 write("ready")
 pyatspi.Registry.start()

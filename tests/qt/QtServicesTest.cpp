@@ -331,16 +331,6 @@ TEST_F(QtOpenDialog, BrowseCancelledBeforeAnyConfirmEmptiesThePathBox)
 
 // ---- Closing ----
 
-namespace {
-
-// The window system's close request (the title bar's close box).
-void requestCloseFromWindowSystem(QWidget* window)
-{
-    QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
-}
-
-}  // namespace
-
 TEST_F(QtWindowFixture, CloseRequestBetweenHandlersClosesTheWindow)
 {
     showActive();
@@ -369,26 +359,6 @@ TEST_F(QtWindowFixture, CloseRequestDuringAHandlerWaitsUntilItReturned)
     EXPECT_EQ(visibleDuringHandler, (std::vector<bool>{true, true}));
     EXPECT_FALSE(window->isVisible());
 }
-
-namespace {
-
-// Ends a message loop that a test runs, should the window fail to close it.
-struct LoopWatchdog {
-    LoopWatchdog()
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            fired = true;
-            QCoreApplication::exit(1);
-        });
-        timer.start(20000);
-    }
-
-    QTimer timer;
-    bool fired = false;
-};
-
-}  // namespace
 
 TEST_F(QtWindowFixture, MessageLoopEndsWhenTheMainWindowCloses)
 {

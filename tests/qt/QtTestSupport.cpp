@@ -1,15 +1,32 @@
 #include "QtTestSupport.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 void QtWindowFixture::showActive()
 {
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void requestCloseFromWindowSystem(QWidget* window)
+{
+    QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+}
+
+LoopWatchdog::LoopWatchdog()
+{
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        fired = true;
+        QCoreApplication::exit(1);
+    });
+    timer.start(20000);
 }
 
 ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer))

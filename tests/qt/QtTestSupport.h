@@ -42,6 +42,17 @@ protected:
     void showActive();
 };
 
+// The window system's close request (the title bar's close box).
+void requestCloseFromWindowSystem(QWidget* window);
+
+// Ends a message loop that a test runs, should the window fail to close it.
+struct LoopWatchdog {
+    LoopWatchdog();
+
+    QTimer timer;
+    bool fired = false;
+};
+
 // Answers the next modal window (dialog or message box) from inside its own event
 // loop: polls until one is up, then hands it to answer, which must close it.
 class ModalAnswerer {

@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
@@ -35,26 +37,38 @@ void place(QWidget* widget, const Control& control, const Form& form)
     widget->setObjectName(toQString(control.name()));
     widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
     widget->setFont(toQFont(control.font().value_or(form.font())));
-    widget->setEnabled(control.enabled());
 }
 
-// The observers below hold QPointers: a model that outlives its widgets then keeps
+// Keeps widget showing control from now on: showOwnState brings the control's own
+// state across, and every control's enabled and visible state goes with it. A
+// hidden widget is skipped by Tab and reported invisible to assistive technology.
+// The observer holds a QPointer: a model that outlives its widgets then keeps
 // working, and its changes simply have nowhere to go.
+template <class W>
+void follow(W* widget, Control& control, std::function<void(W&)> showOwnState = {})
+{
+    QPointer<W> guard(widget);
+    auto refresh = [guard, &control, showOwnState] {
+        if (!guard)
+            return;
+        if (showOwnState)
+            showOwnState(*guard);
+        guard->setEnabled(control.enabled());
+        guard->setVisible(control.visible());
+    };
+    refresh();
+    control.setObserver(refresh);
+}
 
 QWidget* buildLabel(QWidget* parent, Label& label)
 {
     auto* statusLine = dynamic_cast<StatusLine*>(&label);
     auto* widget = new LabelWidget(parent, statusLine != nullptr);
+    follow<LabelWidget>(widget, label, [&label](LabelWidget& shown) {
+        shown.setText(toQString(label.text()));
+        shown.setColor(label.color());
+    });
     QPointer<LabelWidget> guard(widget);
-    auto refresh = [guard, &label] {
-        if (!guard)
-            return;
-        guard->setText(toQString(label.text()));
-        guard->setColor(label.color());
-        guard->setEnabled(label.enabled());
-    };
-    refresh();
-    label.setObserver(refresh);
     if (statusLine) {
         statusLine->setAnnouncer([guard](const std::string& text) {
             if (guard)
@@ -68,18 +82,12 @@ QWidget* buildEdit(QWidget* parent, Edit& edit, Application& application)
 {
     auto* widget = new QLineEdit(parent);
     widget->setMaxLength(std::numeric_limits<int>::max());
-    QPointer<QLineEdit> guard(widget);
-    auto refresh = [guard, &edit] {
-        if (!guard)
-            return;
+    follow<QLineEdit>(widget, edit, [&edit](QLineEdit& shown) {
         const QString text = toQString(edit.text());
         // Setting equal text would move the cursor to the end under the user's hands.
-        if (guard->text() != text)
-            guard->setText(text);
-        guard->setEnabled(edit.enabled());
-    };
-    refresh();
-    edit.setObserver(refresh);
+        if (shown.text() != text)
+            shown.setText(text);
+    });
     // textEdited comes from the user only, so the program's own sets do not echo back.
     QObject::connect(widget, &QLineEdit::textEdited, widget, [&edit, &application](const QString& text) {
         application.dispatch([&] { edit.setText(text.toStdString()); });
@@ -108,12 +116,7 @@ QWidget* buildButton(QWidget* parent, Button& button)
 {
     // The "&" in the caption gives the Alt+letter accelerator.
     auto* widget = new PushButton(toQString(button.caption()), parent);
-    QPointer<QPushButton> guard(widget);
-    auto refresh = [guard, &button] {
-        if (guard)
-            guard->setEnabled(button.enabled());
-    };
-    button.setObserver(refresh);
+    follow<QPushButton>(widget, button);
     // Button::click runs the handler through the application and ignores a disabled button.
     QObject::connect(widget, &QPushButton::clicked, widget, [&button] { button.click(); });
     return widget;
@@ -121,20 +124,29 @@ QWidget* buildButton(QWidget* parent, Button& button)
 
 QWidget* buildCheckBox(QWidget* parent, CheckBox& checkBox, Application& application)
 {
-    auto* widget = new QCheckBox(toQString(checkBox.caption()), parent);
-    QPointer<QCheckBox> guard(widget);
-    auto refresh = [guard, &checkBox] {
-        if (!guard)
-            return;
-        if (guard->isChecked() != checkBox.checked())
-            guard->setChecked(checkBox.checked());
-        guard->setEnabled(checkBox.enabled());
-    };
-    refresh();
-    checkBox.setObserver(refresh);
+    auto* widget = new QCheckBox(parent);
+    // Its caption is also its accessible name, unless a label names it.
+    follow<QCheckBox>(widget, checkBox, [&checkBox](QCheckBox& shown) {
+        const QString caption = toQString(checkBox.caption());
+        if (shown.text() != caption)
+            shown.setText(caption);
+        if (shown.isChecked() != checkBox.checked())
+            shown.setChecked(checkBox.checked());
+    });
     QObject::connect(widget, &QCheckBox::toggled, widget, [&checkBox, &application](bool checked) {
         application.dispatch([&] { checkBox.setChecked(checked); });
     });
+    return widget;
+}
+
+// Shows the percentage as its text, and tells assistive technology its value.
+QWidget* buildProgressBar(QWidget* parent, ProgressBar& progressBar)
+{
+    auto* widget = new QProgressBar(parent);
+    widget->setRange(0, 100);
+    widget->setTextVisible(true);
+    follow<QProgressBar>(widget, progressBar,
+                         [&progressBar](QProgressBar& shown) { shown.setValue(progressBar.position()); });
     return widget;
 }
 
@@ -170,6 +182,20 @@ void LabelWidget::setText(const QString& text)
     // A reader that keeps the name it read hears that it is out of date.
     QAccessibleEvent renamed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&renamed);
+    nameNamedWidget();
+}
+
+void LabelWidget::setNamedWidget(QWidget* widget)
+{
+    namedWidget_ = widget;
+    nameNamedWidget();
+}
+
+void LabelWidget::nameNamedWidget()
+{
+    // setAccessibleName tells assistive technology of the new name.
+    if (namedWidget_)
+        namedWidget_->setAccessibleName(text_);
 }
 
 void LabelWidget::announce(const QString& text)
@@ -280,9 +306,7 @@ void FormWindow::nameControlsByTheirLabels(const std::map<const Control*, QWidge
         const auto* label = dynamic_cast<const Label*>(control);
         if (!label || !label->focusControl() || !widgets.contains(label->focusControl()))
             continue;
-        QWidget* named = widgets.at(label->focusControl());
-        static_cast<LabelWidget*>(widget)->setNamedWidget(named);
-        named->setAccessibleName(toQString(label->text()));
+        static_cast<LabelWidget*>(widget)->setNamedWidget(widgets.at(label->focusControl()));
     }
 }
 
@@ -297,6 +321,8 @@ QWidget* FormWindow::buildControl(Control& control)
         return buildButton(this, *button);
     if (auto* checkBox = dynamic_cast<CheckBox*>(&control))
         return buildCheckBox(this, *checkBox, application);
+    if (auto* progressBar = dynamic_cast<ProgressBar*>(&control))
+        return buildProgressBar(this, *progressBar);
     return nullptr;
 }
 

@@ -30,9 +30,10 @@ public:
     LabelWidget(QWidget* parent, bool statusLine);
 
     bool isStatusLine() const { return statusLine_; }
-    // The control this label names, if any.
+    // The control this label names, if any: it is called by the label's text, now
+    // and whenever the text changes.
     QWidget* namedWidget() const { return namedWidget_; }
-    void setNamedWidget(QWidget* widget) { namedWidget_ = widget; }
+    void setNamedWidget(QWidget* widget);
 
     const QString& text() const { return text_; }
     void setText(const QString& text);
@@ -48,6 +49,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void nameNamedWidget();
+
     bool statusLine_;
     QPointer<QWidget> namedWidget_;
     QString text_;
@@ -71,7 +74,7 @@ protected:
 
 private:
     QWidget* buildControl(Control& control);
-    // Each edit box is called by its label's text, and the label says whom it names.
+    // Each control a label names is called by the label's text, and the label says whom it names.
     void nameControlsByTheirLabels(const std::map<const Control*, QWidget*>& widgets);
     // The form moves the focus among the widgets, or onto the window itself.
     void bindFocus(const std::map<const Control*, QWidget*>& widgets);

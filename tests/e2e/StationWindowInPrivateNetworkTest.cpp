@@ -1,0 +1,275 @@
+// The built zenvar-station on a virtual X display inside the PC namespace of a
+// flashing station with two places, a simulated adapter behind each at 192.168.4.1
+// with a hardware address of its own. xdotool types as the user does, by keyboard;
+// screen_reader.py reads the window through AT-SPI as Orca does. The tests check
+// what the adapters received, the production log and the records, the window's rows
+// and totals as read, what the status line announced, and keep screenshots.
+
+#include "Desktop.h"
+#include "E2eSupport.h"
+#include "ScreenReaderReport.h"
+#include "sim/SampleImage.h"
+#include "support/CsvReader.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+const std::string kStationTitle = "Zenvar Flashing Station";
+// Each place's unit, by the hardware address of its adapter's side.
+const std::vector<std::string> kHardwareAddresses = {"02:00:00:00:01:0a", "02:00:00:00:02:0a"};
+const std::string kDone = "done: turn power off";
+const std::string kStopped = "The line has stopped.";
+
+// A place's row as read: the interface's label, which names the progress bar, the
+// unit's hardware address, its state and the bar.
+struct RowHeard {
+    Heard interfaceLabel, address, state, progress;
+};
+
+// The row whose interface label reads interfaceName, from a window read again.
+std::optional<RowHeard> rowOf(const std::vector<Heard>& objects, const std::string& interfaceName)
+{
+    for (std::size_t i = 0; i + 3 < objects.size(); ++i) {
+        if (objects[i].role == "label" && objects[i].name == interfaceName && objects[i].labelFor == "progress bar")
+            return RowHeard{objects[i], objects[i + 1], objects[i + 2], objects[i + 3]};
+    }
+    return std::nullopt;
+}
+
+class StationWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        try {
+            network.emplace(2, false);
+            writeBytes(imagePath(), image);
+            for (int place : {0, 1}) {
+                runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "address",
+                            kHardwareAddresses[std::size_t(place)]});
+                const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
+                std::filesystem::create_directory(unitFolder);
+                adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place),
+                                                                    std::vector<std::string>{}, unitFolder));
+            }
+            // Only inside the PC namespace: the window offers every interface there
+            // on the adapters' subnet, and its line talks to 192.168.4.1 through them.
+            desktop.emplace([this](const std::vector<std::string>& argv) { return network->inPc(argv); },
+                            folder.path(),
+                            std::vector<std::string>{"dbus-run-session", "--", SCREEN_READER_PATH,
+                                                     report.path().string(), ZENVAR_STATION_PATH},
+                            std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "XDG_STATE_HOME=" + stateFolder().string()},
+                            WindowToOpen{kStationTitle, "1024x768x24"});
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+        ASSERT_TRUE(report.waitForLine([](const ReportLine& line) { return line[0] == "ready"; }, 60s))
+            << report.text() << desktop->programOutput();
+    }
+
+    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
+    std::filesystem::path stateFolder() const { return folder.file("state"); }
+    std::filesystem::path recordFolder() const { return stateFolder() / "zenvar-loader"; }
+
+    // As the user does at the keyboard: the path typed into the first box, which has
+    // the focus; Tab past Browse to each place's check box and Space; Alt+S.
+    void startLineOnBothPlaces() const
+    {
+        desktop->xdotool({"type", "--delay", "8", imagePath().string()});
+        desktop->keys("Tab Tab space Tab space alt+s");
+    }
+
+    // Waits until every adapter has received a whole update.
+    void awaitUpdates() const
+    {
+        for (const auto& adapter : adapters)
+            ASSERT_TRUE(adapter->waitForCommand("X", 60s)) << adapter->logText() << desktop->programOutput();
+    }
+
+    // Reads the window again until both rows say their unit is done; the last reading.
+    std::vector<Heard> awaitRowsDone() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        std::vector<Heard> objects;
+        while (std::chrono::steady_clock::now() < deadline) {
+            objects = report.readAgain();
+            const auto pc1 = rowOf(objects, "pc1");
+            const auto pc2 = rowOf(objects, "pc2");
+            if (pc1 && pc2 && pc1->state.name == kDone && pc2->state.name == kDone)
+                return objects;
+            std::this_thread::sleep_for(100ms);
+        }
+        return objects;
+    }
+
+    // Stop (Alt+T) with no update running: the line ends, and its status line says so.
+    void stopLine() const
+    {
+        desktop->keys("alt+t");
+        ASSERT_TRUE(report.waitForLine(announced(kStopped), 30s)) << report.text();
+    }
+
+    // The log file the window proposes, in the record folder: the only one there.
+    std::filesystem::path logPath() const
+    {
+        std::vector<std::filesystem::path> logs;
+        for (const auto& entry : std::filesystem::directory_iterator(recordFolder())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("line-") && name.ends_with(".csv"))
+                logs.push_back(entry.path());
+        }
+        return logs.size() == 1 ? logs.front() : std::filesystem::path();
+    }
+
+    TempDir folder;
+    const std::vector<std::uint8_t> image = sim::sampleImage();
+    const ScreenReaderReport report{folder.file("screen-reader.txt")};
+    std::optional<StationNetwork> network;
+    std::vector<std::unique_ptr<AdapterProcess>> adapters;
+    std::optional<Desktop> desktop;
+};
+
+using StationWindowInPrivateNetwork = StationWindowTest;
+
+TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndCloses)
+{
+    try {
+        startLineOnBothPlaces();
+        ASSERT_NO_FATAL_FAILURE(awaitUpdates());
+
+        // Both rows as read: done, the unit's hardware address, the bar full.
+        const std::vector<Heard> objects = awaitRowsDone();
+        for (int place : {0, 1}) {
+            const std::string interfaceName = StationNetwork::pcInterface(place);
+            const auto row = rowOf(objects, interfaceName);
+            ASSERT_TRUE(row) << interfaceName << "\n" << testing::PrintToString(objects);
+            EXPECT_EQ(row->address.name, kHardwareAddresses[std::size_t(place)]);
+            EXPECT_EQ(row->state.name, kDone);
+            EXPECT_EQ(row->progress.role, "progress bar");
+            EXPECT_EQ(row->progress.name, interfaceName);
+            EXPECT_EQ(row->progress.value, "100");
+        }
+        desktop->keepScreenshot();
+        // docs/station-window.png is a copy of this one.
+        desktop->shootWindow(artifactDir() / (currentTestFileName() + "-window.png"));
+
+        ASSERT_NO_FATAL_FAILURE(stopLine());
+        desktop->askToClose();
+        const auto ended = report.waitForLine([](const ReportLine& line) { return line[0] == "ended"; }, 30s);
+        ASSERT_TRUE(ended) << report.text() << desktop->programOutput();
+        EXPECT_EQ((*ended)[1], "0") << desktop->programOutput();
+        EXPECT_TRUE(desktop->waitUntilGone(kStationTitle, 10s));
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+
+    // Each adapter received the image's region, as a single update sends it.
+    for (const auto& adapter : adapters) {
+        adapter->stop();
+        EXPECT_EQ(adapter->receivedImage(), expectedTransfer(image)) << adapter->logText();
+    }
+
+    // The log: a row per unit, with its place and hardware address; each unit's
+    // record names it by that address.
+    const std::filesystem::path log = logPath();
+    ASSERT_FALSE(log.empty()) << "no single line-*.csv in " << recordFolder();
+    CsvRows rows = readCsvFile(log);
+    ASSERT_EQ(rows.size(), 3u) << readText(log);
+    std::sort(rows.begin() + 1, rows.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
+    for (int place : {0, 1}) {
+        const auto& row = rows[std::size_t(place) + 1];
+        const std::vector<std::string> expected{StationNetwork::pcInterface(place),
+                                                kHardwareAddresses[std::size_t(place)], "firmware", "10.00.FE",
+                                                "updated", "0"};
+        EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 7), expected) << readText(log);
+        EXPECT_EQ(row[9], imagePath().string());
+        EXPECT_NE(readText(row[11]).find("# the adapter's hardware address: " + kHardwareAddresses[std::size_t(place)]),
+                  std::string::npos)
+            << row[11];
+    }
+}
+
+using StationScreenReaderInPrivateNetwork = StationWindowTest;
+
+TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOutcome)
+{
+    try {
+        // What shows before the line runs, in the window's order: a label names the
+        // box after it, the buttons' names have no "&", each place's check box says
+        // its interface and address; no row shows yet.
+        const std::string defaultLog = report.readAgain().at(10).text;
+        const std::vector<Heard> settings = {
+            {"label", "Firmware file:", "Firmware file:", "text", ""},
+            {"text", "Firmware file:", "", "", ""},
+            {"push button", "Browse...", "", "", ""},
+            {"label", "Places:", "Places:", "", ""},
+            {"check box", "pc1  192.168.4.2/24", "", "", ""},
+            {"check box", "pc2  192.168.4.2/24", "", "", ""},
+            {"push button", "Refresh", "", "", ""},
+            {"label", "Skip units that already run version", "Skip units that already run version", "text", ""},
+            {"text", "Skip units that already run version", "", "", ""},
+            {"label", "Log file:", "Log file:", "text", ""},
+            {"text", "Log file:", defaultLog, "", ""},
+            {"push button", "Start", "", "", ""},
+            {"push button", "Stop", "", "", ""},
+            {"label", "Place", "Place", "", ""},
+            {"label", "Hardware address", "Hardware address", "", ""},
+            {"label", "State", "State", "", ""},
+            {"label", "Progress", "Progress", "", ""},
+        };
+        EXPECT_TRUE(defaultLog.starts_with((recordFolder() / "line-").string())) << defaultLog;
+        std::vector<Heard> expected = settings;
+        expected.insert(expected.end(), {{"label", "", "", "", ""}, {"status bar", "", "", "", ""}});
+        EXPECT_EQ(report.readAgain(), expected);
+
+        startLineOnBothPlaces();
+        ASSERT_NO_FATAL_FAILURE(awaitUpdates());
+        // Each unit's outcome is announced: its place, the outcome, its hardware address.
+        for (int place : {0, 1}) {
+            const std::string outcome =
+                StationNetwork::pcInterface(place) + ": updated, " + kHardwareAddresses[std::size_t(place)];
+            EXPECT_TRUE(report.waitForLine(announced(outcome), 30s)) << outcome << "\n" << report.text();
+        }
+        ASSERT_NO_FATAL_FAILURE(stopLine());
+
+        // After the line: the settings as typed and ticked, a row per place whose
+        // interface names its bar, the bars' values, the totals and the status line.
+        std::vector<Heard> objects = report.readAgain();
+        expected = settings;
+        expected[1].text = imagePath().string();
+        for (int place : {0, 1}) {
+            const std::string interfaceName = StationNetwork::pcInterface(place);
+            const std::string& address = kHardwareAddresses[std::size_t(place)];
+            expected.insert(expected.end(), {{"label", interfaceName, interfaceName, "progress bar", ""},
+                                             {"label", address, address, "", ""},
+                                             {"label", kDone, kDone, "", ""},
+                                             {"progress bar", interfaceName, "", "", "100"}});
+        }
+        // The rate in the totals depends on the machine's speed; the rest does not.
+        const std::string totalsStart = "Updated: 2   Failed: 0   Skipped: 0   Units per hour: ";
+        const std::string totalsEnd = "   Log: " + defaultLog;
+        ASSERT_GE(objects.size(), 2u);
+        Heard& totals = objects[objects.size() - 2];
+        EXPECT_TRUE(totals.name.starts_with(totalsStart) && totals.name.ends_with(totalsEnd)) << totals.name;
+        totals.name = totals.text = "(totals)";
+        expected.insert(expected.end(),
+                        {{"label", "(totals)", "(totals)", "", ""}, {"status bar", kStopped, kStopped, "", ""}});
+        EXPECT_EQ(objects, expected);
+        desktop->keepScreenshot();
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+}
+
+}  // namespace
