@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -64,19 +63,6 @@ protected:
         std::vector<std::string> argv{WINE_RUN_PATH, WINE_TEMPLATE_PREFIX, program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return network->inPc(argv);
-    }
-
-    // The Unix process in which Wine runs the Windows program: it carries the
-    // program's path as its command line, and hears a signal as the console's Ctrl+C.
-    std::optional<pid_t> windowsProcess(const std::string& program) const
-    {
-        std::istringstream pids(runOrThrow({"ip", "netns", "pids", network->pcSide()}));
-        for (pid_t pid; pids >> pid;) {
-            const std::string commandLine = readText("/proc/" + std::to_string(pid) + "/cmdline");
-            if (commandLine.starts_with(program + '\0'))
-                return pid;
-        }
-        return std::nullopt;
     }
 
     TempDir folder;
@@ -170,7 +156,8 @@ TEST_F(WineLine, CtrlCTwiceAbortsTheRunningUpdatesAfterTheirBlock)
     Child line(underWine(ZENVAR_FLASH_EXE_PATH, lineArguments()), {folder.file("line.out"), {}, -1});
     for (auto& adapter : adapters)
         ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 60s)) << adapter->logText();
-    const std::optional<pid_t> program = windowsProcess(ZENVAR_FLASH_EXE_PATH);
+    // Wine hears a signal to the program's Unix process as the console's Ctrl+C.
+    const std::optional<pid_t> program = processIn(network->pcSide(), ZENVAR_FLASH_EXE_PATH);
     ASSERT_TRUE(program) << "no zenvar-flash.exe in " << network->pcSide();
     for (int press = 0; press < 2; ++press) {
         ::kill(*program, SIGINT);
