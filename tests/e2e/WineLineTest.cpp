@@ -4,17 +4,13 @@
 // namespace's neighbour table for GetIpNetTable2, so the line, version and the
 // neighbour lookup must tell each adapter's address as on Linux.
 
-#include "E2eSupport.h"
 #include "JsonLines.h"
-#include "sim/SampleImage.h"
-#include "support/CsvReader.h"
-#include "support/TestSupport.h"
+#include "TwoPlaceStationTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <memory>
 #include <thread>
 
 namespace {
@@ -22,34 +18,8 @@ namespace {
 using namespace e2e;
 using json = nlohmann::json;
 
-const std::vector<std::string> kHardwareAddresses{"02:00:00:00:01:0a", "02:00:00:00:02:0a"};
-
-class WineLine : public ::testing::Test {
+class WineLine : public TwoPlaceStationTest {
 protected:
-    void SetUp() override
-    {
-        writeBytes(imagePath(), image);
-        try {
-            network.emplace(2, false);
-            for (int place : {0, 1}) {
-                runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "address",
-                            kHardwareAddresses[std::size_t(place)]});
-            }
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-    }
-
-    void startAdapters(const std::vector<std::string>& options)
-    {
-        for (int place : {0, 1}) {
-            const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
-            std::filesystem::create_directory(unitFolder);
-            adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place), options, unitFolder));
-        }
-    }
-
-    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
     std::filesystem::path logPath() const { return folder.file("line.csv"); }
 
     std::vector<std::string> lineArguments() const
@@ -64,11 +34,6 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return network->inPc(argv);
     }
-
-    TempDir folder;
-    const std::vector<std::uint8_t> image = sim::sampleImage();
-    std::optional<StationNetwork> network;
-    std::vector<std::unique_ptr<AdapterProcess>> adapters;
 };
 
 // After an exchange through each interface, the table holds each adapter's address
@@ -129,16 +94,9 @@ TEST_F(WineLine, UpdatesTwoUnitsThroughTwoInterfacesAndLogsThem)
         EXPECT_EQ(unit["hardwareAddress"], kHardwareAddresses[std::size_t(place)]) << unit;
     }
 
-    CsvRows rows = readCsvFile(logPath());
-    ASSERT_EQ(rows.size(), 3u) << readText(logPath());
-    std::sort(rows.begin() + 1, rows.end(), [](const auto& a, const auto& b) { return a.at(1) < b.at(1); });
-    for (int place : {0, 1}) {
-        const auto& row = rows[std::size_t(place) + 1];
-        EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 7),
-                  (std::vector<std::string>{StationNetwork::pcInterface(place), kHardwareAddresses[std::size_t(place)],
-                                            "firmware", "10.00.FE", "updated", "0"}));
-        EXPECT_EQ(row[9], windowsPath(imagePath()));
-        EXPECT_EQ(row[10].size(), 64u);
+    {
+        SCOPED_TRACE(readText(logPath()));
+        expectAnUpdatedUnitAtEachPlace(readCsvFile(logPath()), windowsPath(imagePath()));
     }
 
     for (auto& adapter : adapters) {

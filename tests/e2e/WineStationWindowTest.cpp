@@ -5,10 +5,7 @@
 // through MSAA as a Windows screen reader does.
 
 #include "Desktop.h"
-#include "E2eSupport.h"
-#include "sim/SampleImage.h"
-#include "support/CsvReader.h"
-#include "support/TestSupport.h"
+#include "TwoPlaceStationTest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +23,6 @@ namespace {
 using namespace e2e;
 
 const std::string kStationTitle = "Zenvar Flashing Station";
-const std::vector<std::string> kHardwareAddresses = {"02:00:00:00:01:0a", "02:00:00:00:02:0a"};
 const std::string kDone = "done: turn power off";
 const std::string kStopped = "The line has stopped.";
 
@@ -81,21 +77,13 @@ std::optional<RowRead> rowOf(const std::vector<Read>& controls, const std::strin
     return std::nullopt;
 }
 
-class WineStationWindow : public ::testing::Test {
+class WineStationWindow : public TwoPlaceStationTest {
 protected:
     void SetUp() override
     {
+        ASSERT_NO_FATAL_FAILURE(TwoPlaceStationTest::SetUp());
         try {
-            network.emplace(2, false);
-            writeBytes(imagePath(), image);
-            for (int place : {0, 1}) {
-                runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "address",
-                            kHardwareAddresses[std::size_t(place)]});
-                const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
-                std::filesystem::create_directory(unitFolder);
-                adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place),
-                                                                    std::vector<std::string>{}, unitFolder));
-            }
+            startAdapters({});
             // Only inside the PC namespace: the window offers every interface there on
             // the adapters' subnet. Its Wine prefix goes into the test's folder.
             desktop.emplace([this](const std::vector<std::string>& argv) { return network->inPc(argv); },
@@ -160,12 +148,6 @@ protected:
         return prefix / "drive_c" / windowsName.substr(3);
     }
 
-    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
-
-    TempDir folder;
-    const std::vector<std::uint8_t> image = sim::sampleImage();
-    std::optional<StationNetwork> network;
-    std::vector<std::unique_ptr<AdapterProcess>> adapters;
     std::optional<Desktop> desktop;
     std::filesystem::path prefix;
     std::vector<std::string> wineEnvironment;
@@ -268,15 +250,7 @@ TEST_F(WineStationWindow, UpdatesAUnitAtEachPlaceReadThroughMsaaStopsAndCloses)
         adapter->stop();
         EXPECT_EQ(adapter->receivedImage(), expectedTransfer(image)) << adapter->logText();
     }
-    ASSERT_EQ(rows.size(), 3u);
-    std::sort(rows.begin() + 1, rows.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
-    for (int place : {0, 1}) {
-        const auto& row = rows[std::size_t(place) + 1];
-        EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 7),
-                  (std::vector<std::string>{StationNetwork::pcInterface(place), kHardwareAddresses[std::size_t(place)],
-                                            "firmware", "10.00.FE", "updated", "0"}));
-        EXPECT_EQ(row[9], windowsPath(imagePath()));
-    }
+    expectAnUpdatedUnitAtEachPlace(rows, windowsPath(imagePath()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Windows program, in that program's prefix, to read the program's window.
 
 #include "ReadAloud.h"
+#include "toolkit/win32/WideText.h"
 
 #include <iostream>
 #include <string>
@@ -11,29 +12,11 @@
 
 namespace {
 
-std::string utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), size, nullptr, nullptr);
-    return bytes;
-}
-
-std::wstring wide(const std::string& text)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring chars(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), chars.data(), size);
-    return chars;
-}
-
 BOOL CALLBACK tellTitle(HWND window, LPARAM)
 {
     wchar_t title[256] = L"";
     GetWindowTextW(window, title, 256);
-    std::cerr << "  \"" << utf8(title) << "\"\n";
+    std::cerr << "  \"" << tk::win32::toUtf8(title) << "\"\n";
     return TRUE;
 }
 
@@ -52,7 +35,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: window-reader TITLE\n";
         return 2;
     }
-    const HWND window = FindWindowW(nullptr, wide(argv[1]).c_str());
+    const HWND window = FindWindowW(nullptr, tk::win32::toWide(argv[1]).c_str());
     if (!window) {
         std::cerr << "window-reader: no window titled " << argv[1] << "; there are:\n";
         EnumWindows(tellTitle, 0);
@@ -64,7 +47,7 @@ int main(int argc, char** argv)
     try {
         for (const HWND control : controls) {
             const Heard heard = readAloud(control);
-            std::cout << heard.role << '\t' << utf8(heard.name) << '\t' << utf8(heard.value) << '\n';
+            std::cout << heard.role << '\t' << tk::win32::toUtf8(heard.name) << '\t' << tk::win32::toUtf8(heard.value) << '\n';
         }
     } catch (const std::exception& error) {
         std::cerr << "window-reader: " << error.what() << "\n";
