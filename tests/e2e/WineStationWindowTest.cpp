@@ -159,8 +159,13 @@ TEST_F(WineStationWindow, UpdatesAUnitAtEachPlaceReadThroughMsaaStopsAndCloses)
     try {
         // Before the line runs, in the window's order: each box named by its label,
         // the buttons without "&", a check box per place with its interface and
-        // address, the log proposed in the record folder; no row shows yet.
-        const std::vector<Read> before = readWindow();
+        // address, the log proposed in the record folder; no row shows yet. The
+        // places are listed once the window shows.
+        const auto pc2Offered = [](const std::vector<Read>& read) {
+            return std::any_of(read.begin(), read.end(),
+                               [](const Read& control) { return control.name == "pc2  192.168.4.2/24"; });
+        };
+        const std::vector<Read> before = readUntil(pc2Offered);
         ASSERT_GE(before.size(), 10u) << testing::PrintToString(before);
         const std::string defaultLog = before[9].value;
         EXPECT_TRUE(defaultLog.starts_with("C:\\users\\") &&
