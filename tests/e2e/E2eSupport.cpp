@@ -514,4 +514,15 @@ std::string windowsPath(const std::filesystem::path& path)
     return text;
 }
 
+std::optional<pid_t> processIn(const std::string& ns, const std::string& program)
+{
+    std::istringstream pids(runOrThrow({"ip", "netns", "pids", ns}));
+    for (pid_t pid; pids >> pid;) {
+        const std::string commandLine = readText("/proc/" + std::to_string(pid) + "/cmdline");
+        if (commandLine.starts_with(program + '\0'))
+            return pid;
+    }
+    return std::nullopt;
+}
+
 }  // namespace e2e

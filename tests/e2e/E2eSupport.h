@@ -182,4 +182,8 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 std::string windowsPath(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);
 
+// The Unix process in the network namespace ns whose command line begins with
+// program: Wine runs a Windows program under that program's path.
+std::optional<pid_t> processIn(const std::string& ns, const std::string& program);
+
 }  // namespace e2e

@@ -4,18 +4,13 @@
 // namespace's neighbour table for GetIpNetTable2, so the line, version and the
 // neighbour lookup must tell each adapter's address as on Linux.
 
-#include "E2eSupport.h"
 #include "JsonLines.h"
-#include "sim/SampleImage.h"
-#include "support/CsvReader.h"
-#include "support/TestSupport.h"
+#include "TwoPlaceStationTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <memory>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -23,34 +18,8 @@ namespace {
 using namespace e2e;
 using json = nlohmann::json;
 
-const std::vector<std::string> kHardwareAddresses{"02:00:00:00:01:0a", "02:00:00:00:02:0a"};
-
-class WineLine : public ::testing::Test {
+class WineLine : public TwoPlaceStationTest {
 protected:
-    void SetUp() override
-    {
-        writeBytes(imagePath(), image);
-        try {
-            network.emplace(2, false);
-            for (int place : {0, 1}) {
-                runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "address",
-                            kHardwareAddresses[std::size_t(place)]});
-            }
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
-    }
-
-    void startAdapters(const std::vector<std::string>& options)
-    {
-        for (int place : {0, 1}) {
-            const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
-            std::filesystem::create_directory(unitFolder);
-            adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place), options, unitFolder));
-        }
-    }
-
-    std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
     std::filesystem::path logPath() const { return folder.file("line.csv"); }
 
     std::vector<std::string> lineArguments() const
@@ -65,24 +34,6 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return network->inPc(argv);
     }
-
-    // The Unix process in which Wine runs the Windows program: it carries the
-    // program's path as its command line, and hears a signal as the console's Ctrl+C.
-    std::optional<pid_t> windowsProcess(const std::string& program) const
-    {
-        std::istringstream pids(runOrThrow({"ip", "netns", "pids", network->pcSide()}));
-        for (pid_t pid; pids >> pid;) {
-            const std::string commandLine = readText("/proc/" + std::to_string(pid) + "/cmdline");
-            if (commandLine.starts_with(program + '\0'))
-                return pid;
-        }
-        return std::nullopt;
-    }
-
-    TempDir folder;
-    const std::vector<std::uint8_t> image = sim::sampleImage();
-    std::optional<StationNetwork> network;
-    std::vector<std::unique_ptr<AdapterProcess>> adapters;
 };
 
 // After an exchange through each interface, the table holds each adapter's address
@@ -143,16 +94,9 @@ TEST_F(WineLine, UpdatesTwoUnitsThroughTwoInterfacesAndLogsThem)
         EXPECT_EQ(unit["hardwareAddress"], kHardwareAddresses[std::size_t(place)]) << unit;
     }
 
-    CsvRows rows = readCsvFile(logPath());
-    ASSERT_EQ(rows.size(), 3u) << readText(logPath());
-    std::sort(rows.begin() + 1, rows.end(), [](const auto& a, const auto& b) { return a.at(1) < b.at(1); });
-    for (int place : {0, 1}) {
-        const auto& row = rows[std::size_t(place) + 1];
-        EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 7),
-                  (std::vector<std::string>{StationNetwork::pcInterface(place), kHardwareAddresses[std::size_t(place)],
-                                            "firmware", "10.00.FE", "updated", "0"}));
-        EXPECT_EQ(row[9], windowsPath(imagePath()));
-        EXPECT_EQ(row[10].size(), 64u);
+    {
+        SCOPED_TRACE(readText(logPath()));
+        expectAnUpdatedUnitAtEachPlace(readCsvFile(logPath()), windowsPath(imagePath()));
     }
 
     for (auto& adapter : adapters) {
@@ -170,7 +114,8 @@ TEST_F(WineLine, CtrlCTwiceAbortsTheRunningUpdatesAfterTheirBlock)
     Child line(underWine(ZENVAR_FLASH_EXE_PATH, lineArguments()), {folder.file("line.out"), {}, -1});
     for (auto& adapter : adapters)
         ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 60s)) << adapter->logText();
-    const std::optional<pid_t> program = windowsProcess(ZENVAR_FLASH_EXE_PATH);
+    // Wine hears a signal to the program's Unix process as the console's Ctrl+C.
+    const std::optional<pid_t> program = processIn(network->pcSide(), ZENVAR_FLASH_EXE_PATH);
     ASSERT_TRUE(program) << "no zenvar-flash.exe in " << network->pcSide();
     for (int press = 0; press < 2; ++press) {
         ::kill(*program, SIGINT);

@@ -12,6 +12,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Form.h"
 #include "toolkit/win32/Win32Platform.h"
+#include "ReadAloud.h"
 
 #include <gtest/gtest.h>
 
@@ -133,53 +134,6 @@ TEST_F(LoaderWindow, EveryControlSitsAtItsBoundsWithItsKindTextAndFont)
         EXPECT_STREQ(font.lfFaceName, c.font);
         EXPECT_EQ(font.lfHeight, -c.pixelHeight);
     }
-}
-
-// IAccessible's id, spelled out: the one mingw-w64's import libraries supply is not it.
-const IID kIAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-
-struct Heard {
-    long role = 0;
-    std::wstring name;
-    std::wstring value;
-    bool operator==(const Heard&) const = default;
-};
-
-void PrintTo(const Heard& heard, std::ostream* out)
-{
-    *out << "role " << heard.role << " \"" << std::string(heard.name.begin(), heard.name.end()) << "\" value \""
-         << std::string(heard.value.begin(), heard.value.end()) << "\"";
-}
-
-// What a screen reader reads of a control through the system's accessibility (MSAA).
-Heard readAloud(HWND control)
-{
-    IAccessible* accessible = nullptr;
-    const HRESULT got =
-        AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible, reinterpret_cast<void**>(&accessible));
-    if (FAILED(got) || !accessible)
-        throw std::runtime_error("no accessible object: " + std::to_string(got));
-    VARIANT self;
-    VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    Heard heard;
-    VARIANT role;
-    VariantInit(&role);
-    if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4)
-        heard.role = role.lVal;
-    BSTR text = nullptr;
-    if (accessible->get_accName(self, &text) == S_OK && text) {
-        heard.name = text;
-        SysFreeString(text);
-    }
-    text = nullptr;
-    if (accessible->get_accValue(self, &text) == S_OK && text) {
-        heard.value = text;
-        SysFreeString(text);
-    }
-    accessible->Release();
-    return heard;
 }
 
 // The window a control's accessible object says it belongs to (IOleWindow, which

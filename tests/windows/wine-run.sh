@@ -1,19 +1,28 @@
 #!/bin/sh
 # wine-run.sh TEMPLATE PROGRAM.exe [ARGS...]: runs a Windows program under Wine and
 # returns its exit status.
+# wine-run.sh --join PREFIX PROGRAM.exe [ARGS...]: the same in the prefix of a program
+# that a wine-run.sh runs now, served by its wineserver, so that it sees that
+# program's windows; the prefix stays.
 #
 # Every run gets a Wine prefix of its own, a copy of TEMPLATE made by wine-template.sh,
 # removed afterwards. Wine's sockets are made by the prefix's wineserver, so a fresh
 # prefix makes sure that server, and every socket, belongs to the caller's network
 # namespace; a server left from another run never serves this one.
 set -eu
-template=$1
-shift
 
 # No Mono or Gecko to install; no debugger that would wait for a user after a crash.
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+
+if [ "$1" = --join ]; then
+  export WINEPREFIX=$2
+  shift 2
+  exec "$wine" "$@"
+fi
+template=$1
+shift
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zenvar-wine-XXXXXX")
 # Killing the prefix's wineserver ends every Wine process of the prefix with it.
