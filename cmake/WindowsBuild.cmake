@@ -42,9 +42,6 @@ install(TARGETS ${LOADER_WINDOWS_PROGRAMS} RUNTIME DESTINATION .)
 configure_file(${windows_packaging}/README.txt ${CMAKE_BINARY_DIR}/packaging/README.txt NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt DESTINATION .)
-# Packing installs what was built and builds nothing itself: ./dev windows builds the
-# programs only, not the tests.
-set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME zenvar-loader-windows-x64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
