@@ -495,4 +495,21 @@ TEST_F(StationWindowTest, RecordsThatCannotBeKeptAreToldOnTheStatusLine)
     EXPECT_EQ(window->lbStatus.text(), "No record of the updates can be kept: /root/.zenvar: Permission denied");
 }
 
+TEST_F(StationWindowTest, AUnitOfUnknownHardwareAddressIsUpdatedOnceAndSaidSo)
+{
+    bench.visits["pc1"] = {{1s, 100'000s, "", firmware()}};
+    fillIn();
+    window->cbPlaces[1].setChecked(false);
+    window->btStart.click();
+    ASSERT_TRUE(pumpUntil([&] { return window->lbStatus.text() == "pc1: updated, hardware address unknown"; }));
+    EXPECT_EQ(window->rows[0].lbState.text(), "done: turn power off");
+    EXPECT_EQ(window->rows[0].lbAddress.text(), "");
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    EXPECT_TRUE(window->lbTotals.text().starts_with("Updated: 1   Failed: 0")) << window->lbTotals.text();
+    const CsvRows rows = readCsvFile(logPath_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][2], "");
+}
+
 }  // namespace
