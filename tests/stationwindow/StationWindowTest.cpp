@@ -512,4 +512,38 @@ TEST_F(StationWindowTest, AUnitOfUnknownHardwareAddressIsUpdatedOnceAndSaidSo)
     EXPECT_EQ(rows[1][2], "");
 }
 
+TEST_F(StationWindowTest, ClosingWhileTheSecondStopAsksWaitsForItsAnswer)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        auto held = std::make_shared<HeldPlace>();
+        bench.held["pc1"] = held;
+        fillIn();
+        window->cbPlaces[1].setChecked(false);
+        window->btStart.click();
+        ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+        window->btStop.click();
+
+        platform.questions.clear();
+        bool closed = true;
+        std::size_t askedMeanwhile = 0;
+        platform.onQuestion = [&](const tk::HeadlessPlatform::ShownBox&) {
+            platform.onQuestion = nullptr;
+            closed = application.requestClose(*window);
+            askedMeanwhile = platform.questions.size() - 1;
+        };
+        // The close, once the question is answered, asks again unless the updates already stop.
+        platform.questionAnswers = {yes, false};
+        window->btStop.click();
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(askedMeanwhile, 0u) << "one question at a time";
+        EXPECT_EQ(platform.questions.size(), yes ? 1u : 2u);
+        if (!yes)
+            held->release();
+        ASSERT_TRUE(pumpUntil([&] { return platform.mainWindowClosed; }));
+        EXPECT_EQ(held->stoppedByLine, yes);
+        platform.mainWindowClosed = false;
+    }
+}
+
 }  // namespace
