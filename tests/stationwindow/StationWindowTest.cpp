@@ -149,6 +149,17 @@ protected:
         window->eLogFile.setText(record::pathText(logPath_));
     }
 
+    // A line on pc1 alone, its unit's update held at half way.
+    std::shared_ptr<HeldPlace> startHeldUpdate()
+    {
+        auto held = std::make_shared<HeldPlace>();
+        bench.held["pc1"] = held;
+        fillIn();
+        window->cbPlaces[1].setChecked(false);
+        window->btStart.click();
+        return held;
+    }
+
     // Lets the window's thread run what the line posted until done says so, for at
     // most a while of real time.
     bool pumpUntil(const std::function<bool()>& done)
@@ -310,11 +321,7 @@ TEST_F(StationWindowTest, StopLetsTheRunningUpdateFinishAndASecondStopAsksThenSt
 {
     for (const bool secondStop : {false, true}) {
         SCOPED_TRACE(secondStop ? "stopped twice" : "stopped once");
-        auto held = std::make_shared<HeldPlace>();
-        bench.held["pc1"] = held;
-        fillIn();
-        window->cbPlaces[1].setChecked(false);
-        window->btStart.click();
+        auto held = startHeldUpdate();
         ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
         EXPECT_EQ(window->rows[0].pbProgress.position(), 50);
 
@@ -411,11 +418,7 @@ TEST_F(StationWindowTest, ALineThatEndsWhileTheSecondStopAsksIsLeftAsItEnded)
 {
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing ? "closing asked first" : "stopped");
-        auto held = std::make_shared<HeldPlace>();
-        bench.held["pc1"] = held;
-        fillIn();
-        window->cbPlaces[1].setChecked(false);
-        window->btStart.click();
+        auto held = startHeldUpdate();
         ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
         platform.questionAnswers = {true};
         if (closing)
@@ -472,11 +475,7 @@ TEST_F(StationWindowTest, SixteenPlacesWithLongNamesFitTheWindowAndNoControlsOve
 
 TEST_F(StationWindowTest, ClosingAfterStopAbortsTheRunningUpdatesOnceTheSecondStopsQuestionIsYes)
 {
-    auto held = std::make_shared<HeldPlace>();
-    bench.held["pc1"] = held;
-    fillIn();
-    window->cbPlaces[1].setChecked(false);
-    window->btStart.click();
+    auto held = startHeldUpdate();
     ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
     window->btStop.click();
 
@@ -516,11 +515,7 @@ TEST_F(StationWindowTest, ClosingWhileTheSecondStopAsksWaitsForItsAnswer)
 {
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
-        auto held = std::make_shared<HeldPlace>();
-        bench.held["pc1"] = held;
-        fillIn();
-        window->cbPlaces[1].setChecked(false);
-        window->btStart.click();
+        auto held = startHeldUpdate();
         ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
         window->btStop.click();
 
