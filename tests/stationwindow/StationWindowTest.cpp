@@ -315,6 +315,16 @@ TEST_F(StationWindowTest, ALineUpdatesTheUnitsOfBothPlacesAndTheRowsAndLogFollow
     ASSERT_EQ(rows.size(), 3u);
     std::multiset<std::string> outcomes{rows[1][1] + " " + rows[1][5], rows[2][1] + " " + rows[2][5]};
     EXPECT_EQ(outcomes, (std::multiset<std::string>{"pc1 updated", "pc2 failed"}));
+
+    // The next line's rows start afresh, not where the last line left them.
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    for (const StationWindow::PlaceRow* row : {&done, &failed}) {
+        EXPECT_EQ(row->lbState.text(), "waiting for a unit");
+        EXPECT_EQ(row->lbState.color(), tk::clBtnFace);
+        EXPECT_EQ(row->lbAddress.text(), "");
+        EXPECT_EQ(row->pbProgress.position(), 0);
+    }
 }
 
 TEST_F(StationWindowTest, StopLetsTheRunningUpdateFinishAndASecondStopAsksThenStopsIt)
