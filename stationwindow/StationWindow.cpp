@@ -14,7 +14,8 @@ const tk::FontDescription kStatusFont{"MS Sans Serif", 13};
 
 constexpr int kClientWidth = 880;
 constexpr int kClientHeight = 684;
-// Check boxes of the places: four columns of four.
+// Check boxes of the places: four columns of four, as wide as the file's box and
+// its Browse button; Refresh sits below them.
 constexpr int kChoiceColumns = 4;
 constexpr int kChoiceLeft = 124;
 constexpr int kChoiceTop = 42;
@@ -63,7 +64,7 @@ StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
       btBrowse(application, "btBrowse", {752, 9, 116, 25}, "&Browse...", 1),
       FirmwareDialog(application, "FirmwareDialog", kFirmwareFilter, "ZNVF"),
       lbPlaces("lbPlaces", {12, 44, 110, 16}, "Places:"),
-      btRefresh(application, "btRefresh", {752, 41, 116, 25}, "&Refresh", 2 + int(kPlaceSlots)),
+      btRefresh(application, "btRefresh", {752, 134, 116, 25}, "&Refresh", 2 + int(kPlaceSlots)),
       lbSkipVersion("lbSkipVersion", {12, 140, 230, 16}, "Skip units that already run version"),
       eSkipVersion("eSkipVersion", {244, 136, 200, 22}, "", 3 + int(kPlaceSlots)),
       lbLogFile("lbLogFile", {12, 170, 110, 16}, "Log file:"),

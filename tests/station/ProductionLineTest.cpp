@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -169,6 +170,68 @@ TEST_F(Line, TheLogTellsTheDigestOfTheImageTheUnitGotThoughTheFileIsReplacedMean
     const CsvRows rows = readCsvFile(logPath);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][10], record::sha256Hex(makeImage(60'000)));
+}
+
+// Ends the line once it has heard that many units.
+class FinishAfter : public Heard {
+public:
+    explicit FinishAfter(std::size_t units) : units_(units) {}
+
+    void placeChanged(std::size_t, const station::PlaceStatus& status) override
+    {
+        if (status.state == station::PlaceState::Failed)
+            failures.push_back(status.reason);
+    }
+
+    void unitEnded(const UnitResult& unit, const station::LineTotals& totals) override
+    {
+        Heard::unitEnded(unit, totals);
+        if (++heard_ == units_)
+            line->finish();
+    }
+
+    station::ProductionLine* line = nullptr;
+    // The reasons the place's row gave, on the one place's thread.
+    std::vector<std::string> failures;
+
+private:
+    const std::size_t units_;
+    std::atomic<std::size_t> heard_ = 0;
+};
+
+TEST_F(Line, AFirmwareFileGoneAfterTheStartFailsEachUnitWithTheReason)
+{
+    const std::string image = image_.string();
+    benches.push_back(std::make_unique<BenchPlace>(
+        std::vector<UnitVisit>{{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 30s, "02:00:00:00:01:02", firmware()}},
+        [image](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+            station::OperationRequest request;
+            request.operation = station::Operation::Update;
+            request.imagePath = image;
+            return station::runOperation(request, link, {observer, dynamic_cast<ScriptedLink&>(link).pause()});
+        }));
+    FinishAfter ended(2);
+    const std::filesystem::path logPath = dir_.file("line.csv");
+    record::ProductionLog log(logPath);
+    station::LinePlan plan;
+    plan.imagePath = image;
+    station::ProductionLine line(plan, setups(), ended, &log);
+    ended.line = &line;
+    std::filesystem::remove(image_);
+    const station::LineTotals totals = line.run();
+
+    EXPECT_EQ(totals.failed, 2);
+    ASSERT_EQ(ended.units.size(), 2u);
+    for (const UnitResult& unit : ended.units) {
+        EXPECT_EQ(unit.outcome, UnitOutcome::Failed);
+        EXPECT_EQ(unit.update.status, station::kFileRefused);
+        EXPECT_TRUE(unit.update.detail.starts_with(image + ": ")) << unit.update.detail;
+    }
+    EXPECT_EQ(ended.failures, std::vector<std::string>(2, "firmware file refused"));
+    const CsvRows rows = readCsvFile(logPath);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][5], "failed");
+    EXPECT_EQ(rows[1][10], "") << "no digest of a file that is not there";
 }
 
 TEST_F(Line, ALogThatCannotBeWrittenIsReportedAndTheLineGoesOn)

@@ -2,6 +2,7 @@
 // virtual time: Start checks the settings, the rows follow the places, the log
 // takes every unit, and Stop, the second Stop and closing end the line as they say.
 
+#include "net/NetworkInterface.h"
 #include "record/PathText.h"
 #include "stationwindow/PlaceSource.h"
 #include "stationwindow/StationWindow.h"
@@ -90,12 +91,16 @@ public:
     std::map<std::string, std::vector<UnitVisit>> visits;
     std::map<std::string, std::shared_ptr<HeldPlace>> held;
     std::vector<std::string> opened;
+    // An interface gone since the window listed it: opening it fails as on the system.
+    std::string gone;
 
     std::vector<stationwindow::PlaceChoice> choices() override { return offered; }
 
     std::vector<station::PlaceSetup> open(const std::vector<std::string>& interfaces,
                                           const std::string& imagePath) override
     {
+        if (std::find(interfaces.begin(), interfaces.end(), gone) != interfaces.end())
+            throw net::InterfaceError(gone, net::InterfaceError::Reason::Unknown, {});
         opened = interfaces;
         places_.clear();
         std::vector<station::PlaceSetup> setups;
@@ -142,6 +147,17 @@ protected:
         window->cbPlaces[0].setChecked(true);
         window->cbPlaces[1].setChecked(true);
         window->eLogFile.setText(record::pathText(logPath_));
+    }
+
+    // A line on pc1 alone, its unit's update held at half way.
+    std::shared_ptr<HeldPlace> startHeldUpdate()
+    {
+        auto held = std::make_shared<HeldPlace>();
+        bench.held["pc1"] = held;
+        fillIn();
+        window->cbPlaces[1].setChecked(false);
+        window->btStart.click();
+        return held;
     }
 
     // Lets the window's thread run what the line posted until done says so, for at
@@ -299,17 +315,23 @@ TEST_F(StationWindowTest, ALineUpdatesTheUnitsOfBothPlacesAndTheRowsAndLogFollow
     ASSERT_EQ(rows.size(), 3u);
     std::multiset<std::string> outcomes{rows[1][1] + " " + rows[1][5], rows[2][1] + " " + rows[2][5]};
     EXPECT_EQ(outcomes, (std::multiset<std::string>{"pc1 updated", "pc2 failed"}));
+
+    // The next line's rows start afresh, not where the last line left them.
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    for (const StationWindow::PlaceRow* row : {&done, &failed}) {
+        EXPECT_EQ(row->lbState.text(), "waiting for a unit");
+        EXPECT_EQ(row->lbState.color(), tk::clBtnFace);
+        EXPECT_EQ(row->lbAddress.text(), "");
+        EXPECT_EQ(row->pbProgress.position(), 0);
+    }
 }
 
 TEST_F(StationWindowTest, StopLetsTheRunningUpdateFinishAndASecondStopAsksThenStopsIt)
 {
     for (const bool secondStop : {false, true}) {
         SCOPED_TRACE(secondStop ? "stopped twice" : "stopped once");
-        auto held = std::make_shared<HeldPlace>();
-        bench.held["pc1"] = held;
-        fillIn();
-        window->cbPlaces[1].setChecked(false);
-        window->btStart.click();
+        auto held = startHeldUpdate();
         ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
         EXPECT_EQ(window->rows[0].pbProgress.position(), 50);
 
@@ -373,6 +395,160 @@ TEST_F(StationWindowTest, AnIdleWindowClosesWithoutAQuestion)
 {
     EXPECT_TRUE(application.requestClose(*window));
     EXPECT_TRUE(platform.questions.empty());
+}
+
+TEST_F(StationWindowTest, AnInterfaceGoneSinceRefreshIsRefusedWithABox)
+{
+    bench.gone = "pc2";
+    fillIn();
+    window->btStart.click();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_TRUE(platform.boxes[0].text.starts_with("Unknown interface \"pc2\".")) << platform.boxes[0].text;
+    EXPECT_FALSE(window->lineRunning());
+    EXPECT_EQ(settingsEnabled(), kIdle);
+    EXPECT_FALSE(window->rows[0].pbProgress.visible());
+}
+
+TEST_F(StationWindowTest, ALogThatCannotTakeRowsIsToldOnceAndTheLineGoesOn)
+{
+    bench.visits["pc1"] = {{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 100'000s, "02:00:00:00:01:02", firmware()}};
+    fillIn();
+    window->cbPlaces[1].setChecked(false);
+    window->eLogFile.setText("/dev/full");
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    ASSERT_TRUE(pumpUntil([&] { return window->lbTotals.text().starts_with("Updated: 2 "); }));
+    platform.processMessages();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "The log file could not take a unit's row: /dev/full: No space left on device");
+    EXPECT_TRUE(window->lineRunning());
+}
+
+TEST_F(StationWindowTest, ALineThatEndsWhileTheSecondStopAsksIsLeftAsItEnded)
+{
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing asked first" : "stopped");
+        auto held = startHeldUpdate();
+        ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+        platform.questionAnswers = {true};
+        if (closing)
+            EXPECT_FALSE(application.requestClose(*window));
+        else
+            window->btStop.click();
+
+        // The update finishes, and the line with it, while the question is up.
+        bool ended = false;
+        platform.onQuestion = [&](const tk::HeadlessPlatform::ShownBox&) {
+            held->release();
+            ended = pumpUntil([&] { return !window->lineRunning(); });
+        };
+        platform.questionAnswers = {true};
+        window->btStop.click();
+        platform.onQuestion = nullptr;
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(held->stoppedByLine);
+        EXPECT_EQ(window->lbStatus.text(), "The line has stopped.");
+        EXPECT_EQ(settingsEnabled(), kIdle);
+        EXPECT_EQ(platform.mainWindowClosed, closing);
+    }
+}
+
+TEST_F(StationWindowTest, SixteenPlacesWithLongNamesFitTheWindowAndNoControlsOverlap)
+{
+    bench.offered.clear();
+    for (int place = 1; place <= 16; ++place)
+        bench.offered.push_back({"enx02000000" + std::to_string(1000 + place), "192.168.4." + std::to_string(place + 1) + "/24"});
+    window->btRefresh.click();
+    fillIn();
+    for (tk::CheckBox& choice : window->cbPlaces)
+        choice.setChecked(true);
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    EXPECT_EQ(bench.opened.size(), 16u);
+    EXPECT_EQ(window->rows[15].lbInterface.text(), "enx020000001016");
+    EXPECT_TRUE(window->rows[15].pbProgress.visible());
+
+    const std::vector<tk::Control*>& controls = window->controls();
+    for (std::size_t first = 0; first < controls.size(); ++first) {
+        const tk::Bounds a = controls[first]->bounds();
+        EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.left + a.width <= window->clientWidth() &&
+                    a.top + a.height <= window->clientHeight())
+            << controls[first]->name() << " leaves the window";
+        for (std::size_t second = first + 1; second < controls.size(); ++second) {
+            const tk::Bounds b = controls[second]->bounds();
+            const bool apart = a.left + a.width <= b.left || b.left + b.width <= a.left || a.top + a.height <= b.top ||
+                               b.top + b.height <= a.top;
+            EXPECT_TRUE(apart) << controls[first]->name() << " overlaps " << controls[second]->name();
+        }
+    }
+}
+
+TEST_F(StationWindowTest, ClosingAfterStopAbortsTheRunningUpdatesOnceTheSecondStopsQuestionIsYes)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    window->btStop.click();
+
+    platform.questionAnswers = {true};
+    EXPECT_FALSE(application.requestClose(*window));
+    ASSERT_EQ(platform.questions.size(), 1u);
+    EXPECT_TRUE(platform.questions[0].text.starts_with("Stop the running updates now?"));
+    ASSERT_TRUE(pumpUntil([&] { return platform.mainWindowClosed; }));
+    EXPECT_TRUE(held->stoppedByLine);
+}
+
+TEST_F(StationWindowTest, RecordsThatCannotBeKeptAreToldOnTheStatusLine)
+{
+    std::thread([&] { window->recordsNotKept("/root/.zenvar: Permission denied"); }).join();
+    platform.processMessages();
+    EXPECT_EQ(window->lbStatus.text(), "No record of the updates can be kept: /root/.zenvar: Permission denied");
+}
+
+TEST_F(StationWindowTest, AUnitOfUnknownHardwareAddressIsUpdatedOnceAndSaidSo)
+{
+    bench.visits["pc1"] = {{1s, 100'000s, "", firmware()}};
+    fillIn();
+    window->cbPlaces[1].setChecked(false);
+    window->btStart.click();
+    ASSERT_TRUE(pumpUntil([&] { return window->lbStatus.text() == "pc1: updated, hardware address unknown"; }));
+    EXPECT_EQ(window->rows[0].lbState.text(), "done: turn power off");
+    EXPECT_EQ(window->rows[0].lbAddress.text(), "");
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    EXPECT_TRUE(window->lbTotals.text().starts_with("Updated: 1   Failed: 0")) << window->lbTotals.text();
+    const CsvRows rows = readCsvFile(logPath_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][2], "");
+}
+
+TEST_F(StationWindowTest, ClosingWhileTheSecondStopAsksWaitsForItsAnswer)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        auto held = startHeldUpdate();
+        ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+        window->btStop.click();
+
+        platform.questions.clear();
+        bool closed = true;
+        std::size_t askedMeanwhile = 0;
+        platform.onQuestion = [&](const tk::HeadlessPlatform::ShownBox&) {
+            platform.onQuestion = nullptr;
+            closed = application.requestClose(*window);
+            askedMeanwhile = platform.questions.size() - 1;
+        };
+        // The close, once the question is answered, asks again unless the updates already stop.
+        platform.questionAnswers = {yes, false};
+        window->btStop.click();
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(askedMeanwhile, 0u) << "one question at a time";
+        EXPECT_EQ(platform.questions.size(), yes ? 1u : 2u);
+        if (!yes)
+            held->release();
+        ASSERT_TRUE(pumpUntil([&] { return platform.mainWindowClosed; }));
+        EXPECT_EQ(held->stoppedByLine, yes);
+        platform.mainWindowClosed = false;
+    }
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ void HeadlessPlatform::postToWindowThread(std::function<void()> work)
 bool HeadlessPlatform::askYesNo(const std::string& text, const std::string& caption)
 {
     questions.push_back({text, caption});
+    // Copies: the hook may ask again, which grows questions, or clear itself.
+    if (const auto hook = onQuestion)
+        hook(ShownBox{text, caption});
     if (questionAnswers.empty())
         return false;
     const bool yes = questionAnswers.front();

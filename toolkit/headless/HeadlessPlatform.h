@@ -39,6 +39,9 @@ public:
     // answer left is closed, which is No. Each question asked is kept in questions.
     std::deque<bool> questionAnswers;
     std::vector<ShownBox> questions;
+    // Called while a question is up, before it is answered: what a real box's own
+    // message loop lets happen meanwhile.
+    std::function<void(const ShownBox&)> onQuestion;
 
     // Queues a message (user input, a close request) for the next processMessages.
     void post(std::function<void()> message) { queue_.push_back(std::move(message)); }
