@@ -8,7 +8,7 @@
 # the next one, with another hardware address, comes 4 s later, give or take 0.2 s (the operator's hands
 # and the access point's association). Units per hour against the ideal of 16 places
 # x 3600 s / (one update alone + 5 s); the line's resident memory and open
-# descriptors after 10 s, at the end, and at their peak.
+# descriptors after a warm-up (the first quarter), at the end, and at their peak.
 #
 # Soak: the same bench with random faults: silence mid-transfer, wrong checksums,
 # dropped replies, links going down mid-transfer, the PC's address removed and
@@ -124,9 +124,12 @@ ip netns exec "$BENCH_PC" "$FLASH" "${places[@]}" --json --quiet --log "$LINE_LO
   >"$OUT" 2>"$WORK/line.err" &
 line_pid=$!
 if [ "$SOAK" -eq 1 ]; then start_players play_soak; else start_players play_bench; fi
-sleep 10
+# The first quarter (at least 10 s) warms up: the threads' first transfers fill the
+# allocator's caches and, under AddressSanitizer, its quarantine of freed memory.
+warm_up=$(( DURATION / 4 > 10 ? DURATION / 4 : 10 ))
+sleep "$warm_up"
 rss_early=$(memory_of "$line_pid" VmRSS); fds_early=$(descriptors_of "$line_pid")
-sleep $((DURATION - 10))
+sleep $((DURATION - warm_up))
 kill -0 "$line_pid" 2>/dev/null || die "the line ended by itself: $(cat "$WORK/line.err")"
 rss_late=$(memory_of "$line_pid" VmRSS); fds_late=$(descriptors_of "$line_pid"); rss_peak=$(memory_of "$line_pid" VmHWM)
 window=$((SECONDS - start))
@@ -156,8 +159,8 @@ if [ "$SOAK" -eq 0 ]; then
   echo "|---|---|---|"
   echo "| units updated (failed) | $updated ($failed) | |"
   echo "| units per hour / ideal | $per_hour / $ideal = $ratio | ≥ $TARGET_RATIO ($verdict) |"
-  echo "| resident memory after 10 s / at the end / peak (KiB) | $rss_early / $rss_late / $rss_peak | no growth |"
-  echo "| open descriptors after 10 s / at the end | $fds_early / $fds_late | no growth |"
+  echo "| resident memory after the warm-up ($warm_up s) / at the end / peak (KiB) | $rss_early / $rss_late / $rss_peak | no growth |"
+  echo "| open descriptors after the warm-up / at the end | $fds_early / $fds_late | no growth |"
   exit 0
 fi
 
@@ -186,7 +189,7 @@ echo
 echo "| figure | value |"
 echo "|---|---|"
 echo "| unit outcomes (updated, failed) / log rows | $units ($updated, $failed) / $rows |"
-echo "| resident memory after 10 s / at the end / peak (KiB) | $rss_early / $rss_late / $rss_peak |"
-echo "| open descriptors after 10 s / at the end | $fds_early / $fds_late |"
+echo "| resident memory after the warm-up ($warm_up s) / at the end / peak (KiB) | $rss_early / $rss_late / $rss_peak |"
+echo "| open descriptors after the warm-up / at the end | $fds_early / $fds_late |"
 echo "| verdict | ${problems[*]:-no crash, no report, no unit updated twice, a row per outcome, flat memory} |"
 [ "${#problems[@]}" -eq 0 ]
