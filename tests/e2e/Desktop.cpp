@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <poll.h>
 #include <unistd.h>
 
 namespace e2e {
@@ -49,26 +48,17 @@ Desktop::Desktop(InPc inPc, const std::filesystem::path& folder, const std::vect
                  const std::vector<std::string>& environment, const WindowToOpen& opened)
     : inPc_(std::move(inPc)), folder_(folder)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    // -displayfd: the server picks a free display and writes its number when it
-    // accepts connections. -nolisten unix leaves only the namespace's abstract socket.
-    xserver_.emplace(inPc_({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                                       opened.screen, "-nolisten", "tcp", "-nolisten", "unix"}),
-                     ChildOptions{folder / "xvfb.out", {}, pipeFds[1]});
-    ::close(pipeFds[1]);
-    try {
-        display_ = ":" + readDisplayNumber(pipeFds[0]);
-    } catch (const std::runtime_error& error) {
-        ::close(pipeFds[0]);
-        throw std::runtime_error(error.what() + (": " + readText(folder / "xvfb.out")));
-    }
-    ::close(pipeFds[0]);
-
+    startXServer(opened.screen);
+    // The accessibility bus and the program's own runtime files go to a folder of this
+    // desktop's, not to one that every test shares.
+    const auto runtimeFolder = folder / "runtime";
+    std::filesystem::create_directory(runtimeFolder);
+    std::filesystem::permissions(runtimeFolder, std::filesystem::perms::owner_all);
     program_.emplace(inPc_(program),
-                     ChildOptions{folder / "loader.out", std::vector<std::string>{"DISPLAY=" + display_} + environment,
-                                  -1});
+                     ChildOptions{folder / "loader.out",
+                                  std::vector<std::string>{"DISPLAY=" + display_,
+                                                           "XDG_RUNTIME_DIR=" + runtimeFolder.string()} +
+                                      environment});
     window_ = xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + opened.title + "$"}, 60s);
     window_ = window_.substr(0, window_.find('\n'));
     // No window manager gives the new window the keyboard; the user clicks into it.
@@ -210,22 +200,36 @@ std::string Desktop::programOutput() const
     return readText(folder_ / "loader.out");
 }
 
-std::string Desktop::readDisplayNumber(int fd)
+void Desktop::startXServer(const std::string& screen)
 {
-    std::string number;
-    const auto end = std::chrono::steady_clock::now() + 15s;
-    while (number.find('\n') == std::string::npos) {
-        pollfd waiting{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() > end || ::poll(&waiting, 1, 100) < 0)
-            throw std::runtime_error("Xvfb did not start");
-        char c = 0;
-        if (waiting.revents != 0) {
-            if (::read(fd, &c, 1) != 1)
-                throw std::runtime_error("Xvfb ended before it took a display");
-            number += c;
-        }
+    // The display's number names files outside the namespace: the server's compiled
+    // keymap and the accessibility bus's socket. Servers in other namespaces do not
+    // see each other's sockets, so the number is reserved by the server's own lock
+    // file in /tmp, and a number that another test holds is passed over.
+    const auto output = folder_ / "xvfb.out";
+    for (int attempt = 0; attempt < kDisplayNumbers; ++attempt) {
+        display_ = ":" + std::to_string(kFirstDisplay + (::getpid() + attempt) % kDisplayNumbers);
+        xserver_.emplace(inPc_({"Xvfb", display_, "-screen", "0", screen, "-nolisten", "tcp", "-nolisten", "unix"}),
+                         ChildOptions{output});
+        if (awaitXServer())
+            return;
+        if (readText(output).find("already active") == std::string::npos)
+            throw std::runtime_error("Xvfb did not start on " + display_ + ": " + readText(output));
     }
-    return number.substr(0, number.find('\n'));
+    throw std::runtime_error("Xvfb found no free display");
+}
+
+bool Desktop::awaitXServer()
+{
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (xserver_->poll())
+            return false;
+        if (run(inPc_({"xdpyinfo"}), 10s, {"DISPLAY=" + display_}).exitCode == 0)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    throw std::runtime_error("Xvfb did not take " + display_ + " within 30 s: " + readText(folder_ / "xvfb.out"));
 }
 
 void Desktop::shoot(const std::filesystem::path& file, const std::string& format) const

@@ -106,7 +106,14 @@ public:
     std::string programOutput() const;
 
 private:
-    static std::string readDisplayNumber(int fd);
+    // Numbers tried for the display, from a start that differs between processes.
+    static constexpr int kFirstDisplay = 200, kDisplayNumbers = 800;
+
+    // Starts Xvfb on the first display number free for it and waits until it takes
+    // connections.
+    void startXServer(const std::string& screen);
+    // True once the server takes connections, false if it ended first.
+    bool awaitXServer();
     void shoot(const std::filesystem::path& file, const std::string& format) const;
     Rgb pixelInWindow(int x, int y) const;
 

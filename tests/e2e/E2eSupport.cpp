@@ -49,11 +49,9 @@ std::string joined(const std::vector<std::string>& argv)
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
-    // Only the standard streams, and the one descriptor asked for, reach the program.
-    for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != options.inheritFd)
-            ::close(fd);
-    }
+    // Only the standard streams reach the program.
+    for (int fd = 3; fd < 1024; ++fd)
+        ::close(fd);
     for (const auto& assignment : options.environment) {
         const auto equals = assignment.find('=');
         ::setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
@@ -188,7 +186,7 @@ RunResult run(const std::vector<std::string>& argv, std::chrono::milliseconds de
 
     RunResult result;
     {
-        Child child(argv, {output, environment, -1});
+        Child child(argv, {output, environment});
         const std::optional<int> status = child.wait(deadline);
         if (!status) {
             result.timedOut = true;
@@ -375,7 +373,7 @@ AdapterProcess::AdapterProcess(const std::vector<std::string>& inNamespace, cons
                                                     std::to_string(kAdapterPort), "--log", log_.string(),
                                                     "--image-out", imageOut_.string()} +
                  options,
-             {output_, {}, -1})
+             {output_, {}})
 {
     const std::string ready = "listening on 0.0.0.0:" + std::to_string(kAdapterPort);
     const auto deadline = std::chrono::steady_clock::now() + 10s;

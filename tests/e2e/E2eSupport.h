@@ -24,7 +24,6 @@ inline constexpr int kAdapterPort = 11880;
 struct ChildOptions {
     std::filesystem::path output;         // stdout and stderr go here; empty: /dev/null
     std::vector<std::string> environment;  // NAME=VALUE added to ours
-    int inheritFd = -1;                    // left open in the child (for Xvfb -displayfd)
 };
 
 // One child process. It gets SIGKILL if the test process dies first, and the object

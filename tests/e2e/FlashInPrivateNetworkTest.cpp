@@ -248,7 +248,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startAdapter(adapterOptions));
         Child program(network->inPcSide({ZENVAR_FLASH_PATH, "--host", kAdapterAddress, "update",
                                          imagePath().string()}),
-                      {folder.file("flash.out"), {}, -1});
+                      {folder.file("flash.out"), {}});
         ASSERT_TRUE(adapter->waitForCommand(command, 30s)) << adapter->logText();
         ::kill(program.pid(), SIGINT);
         const std::optional<int> status = program.wait(30s);
@@ -285,7 +285,7 @@ TEST_F(FlashInterrupted, AKilledRunLeavesItsRecordUpToThen)
 {
     ASSERT_NO_FATAL_FAILURE(startAdapter({"--delay", "40"}));
     Child program(network->inPcSide({ZENVAR_FLASH_PATH, "--host", kAdapterAddress, "update", imagePath().string()}),
-                  {folder.file("flash.out"), {}, -1});
+                  {folder.file("flash.out"), {}});
     ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 30s)) << adapter->logText();
     ::kill(program.pid(), SIGKILL);
     ASSERT_TRUE(program.wait(30s));

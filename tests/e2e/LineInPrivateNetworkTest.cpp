@@ -56,7 +56,7 @@ protected:
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {"line", imagePath().string()});
         line.emplace(network->inPcAsUser(argv),
-                     ChildOptions{outputPath(), {"XDG_STATE_HOME=" + folder.file("state").string()}, -1});
+                     ChildOptions{outputPath(), {"XDG_STATE_HOME=" + folder.file("state").string()}});
     }
 
     // A unit powered on at place i (from 0) with its hardware address: the adapter

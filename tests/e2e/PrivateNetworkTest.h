@@ -67,7 +67,7 @@ protected:
                 step.replace(at, kImagePlaceholder.size(), imagePath().string());
         }
         Child user(network->inPcSide(std::vector<std::string>{E2E_WINDOW_USER_PATH} + steps),
-                   {output, {"QT_QPA_PLATFORM=offscreen"}, -1});
+                   {output, {"QT_QPA_PLATFORM=offscreen"}});
         const std::optional<int> status = user.wait(120s);
         return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }

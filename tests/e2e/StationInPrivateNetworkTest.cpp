@@ -288,7 +288,7 @@ TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
     // Slow replies keep the transfers going long enough to be interrupted midway.
     ASSERT_NO_FATAL_FAILURE(build({{"--delay", "40"}, {"--delay", "40"}, {"--delay", "40", "--simple-bus"}}, false));
     Child program(flash(everyInterface(3) + std::vector<std::string>{"update", imagePath().string()}),
-                  {folder.file("flash.out"), {}, -1});
+                  {folder.file("flash.out"), {}});
     for (const auto& adapter : adapters)
         ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 30s)) << adapter->logText();
     ::kill(program.pid(), SIGINT);

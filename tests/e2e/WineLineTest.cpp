@@ -111,7 +111,7 @@ TEST_F(WineLine, CtrlCTwiceAbortsTheRunningUpdatesAfterTheirBlock)
 {
     // Slow replies keep both transfers going until both are interrupted.
     startAdapters({"--delay", "150"});
-    Child line(underWine(ZENVAR_FLASH_EXE_PATH, lineArguments()), {folder.file("line.out"), {}, -1});
+    Child line(underWine(ZENVAR_FLASH_EXE_PATH, lineArguments()), {folder.file("line.out"), {}});
     for (auto& adapter : adapters)
         ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 60s)) << adapter->logText();
     // Wine hears a signal to the program's Unix process as the console's Ctrl+C.
