@@ -7,11 +7,9 @@
 # The windows are only shown, never clicked.
 set -u
 template=$1 setup=$2
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+. "$(dirname "$0")/wine-prefix.sh"
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zenvar-installer-XXXXXX")
-trap 'WINEPREFIX=$prefix "$wineserver" --kill 2>/dev/null; rm -rf "$prefix"' EXIT
+trap 'remove_prefix "$prefix"' EXIT
 "$(dirname "$0")/wine-template.sh" "$template" "$prefix" || exit 1
 export WINEPREFIX=$prefix
 

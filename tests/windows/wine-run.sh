@@ -11,10 +11,7 @@
 # namespace; a server left from another run never serves this one.
 set -eu
 
-# No Mono or Gecko to install; no debugger that would wait for a user after a crash.
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+. "$(dirname "$0")/wine-prefix.sh"
 
 if [ "$1" = --join ]; then
   export WINEPREFIX=$2
@@ -25,8 +22,7 @@ template=$1
 shift
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/zenvar-wine-XXXXXX")
-# Killing the prefix's wineserver ends every Wine process of the prefix with it.
-trap 'WINEPREFIX=$prefix "$wineserver" --kill 2>/dev/null || true; rm -rf "$prefix"' EXIT
+trap 'remove_prefix "$prefix"' EXIT
 trap 'exit 143' TERM INT
 "$(dirname "$0")/wine-template.sh" "$template" "$prefix"
 export WINEPREFIX=$prefix
