@@ -1,19 +1,25 @@
 #!/bin/sh
-# wine-template.sh TEMPLATE PREFIX: makes the Wine prefix PREFIX, a copy of TEMPLATE,
-# which it makes on first use (once, even when several tests ask at the same time).
+# wine-template.sh TEMPLATE [PREFIX]: makes the Wine prefix TEMPLATE unless it is there
+# (once, even when several tests ask at the same time), then PREFIX, a copy of it.
 # A copy of its own gives each test a wineserver of its own.
 set -eu
-template=$1 prefix=$2
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+template=$1
+. "$(dirname "$0")/wine-prefix.sh"
 mkdir -p "$(dirname "$template")"
 (
   flock 9
-  if [ ! -f "$template/system.reg" ]; then
-    # The first start makes the prefix; a message about syswow64\rundll32.exe is harmless.
-    WINEPREFIX=$template /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-    WINEPREFIX=$template /usr/lib/wine/wineserver --kill
+  if [ ! -d "$template" ]; then
+    # Made beside it and moved into place once whole, so that a run that dies on the
+    # way leaves no half-made template. The first start makes the prefix (a message
+    # about syswow64\rundll32.exe is harmless); the server writes the registry as it ends.
+    rm -rf "$template.part"
+    WINEPREFIX=$template.part "$wine" wineboot --init >/dev/null 2>&1
+    WINEPREFIX=$template.part "$wineserver" --wait
+    mv "$template.part" "$template"
   fi
 ) 9>"$template.lock"
+[ $# -ge 2 ] || exit 0
+prefix=$2
 
 # Hard links, as a prefix is hundreds of megabytes, except for the registry files,
 # which Wine rewrites in place: linked, every run would write into the template.
