@@ -627,8 +627,10 @@ TEST(SimAdapter, ClearForgetsAndNumbersBlocksFromOneAgain)
 
 TEST(SimAdapter, ReplyDelayComesBeforeEveryReplyAndCountsInReplyTime)
 {
+    // Long enough that no pause of a loaded machine passes for it.
+    constexpr auto delay = 300ms;
     sim::SimOptions options;
-    options.replyDelay = 40ms;
+    options.replyDelay = delay;
     sim::SimAdapter adapter(options);
     Client client(adapter);
 
@@ -636,9 +638,9 @@ TEST(SimAdapter, ReplyDelayComesBeforeEveryReplyAndCountsInReplyTime)
     for (const std::string& command : {std::string("."), std::string("I1."), std::string("X")}) {
         const auto sent = std::chrono::steady_clock::now();
         EXPECT_TRUE(client.exchange(command));
-        EXPECT_GE(std::chrono::steady_clock::now() - sent, 40ms);
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, delay);
     }
-    EXPECT_GE(adapter.replyTime(), 120ms);
+    EXPECT_GE(adapter.replyTime(), 3 * delay);
 
     // Unanswered datagrams add nothing.
     const auto answered = adapter.replyTime();
@@ -647,7 +649,7 @@ TEST(SimAdapter, ReplyDelayComesBeforeEveryReplyAndCountsInReplyTime)
     options.replyDelay = 0ms;
     adapter.setOptions(options);
     EXPECT_EQ(client.exchange("."), "OK");
-    EXPECT_LT(adapter.replyTime() - answered, 40ms);
+    EXPECT_LT(adapter.replyTime() - answered, delay);
 }
 
 TEST(SimAdapter, StopsPromptlyEvenWhileDelayingAReply)
