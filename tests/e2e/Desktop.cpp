@@ -210,11 +210,14 @@ void Desktop::startXServer(const std::string& screen)
     for (int attempt = 0; attempt < kDisplayNumbers; ++attempt) {
         display_ = ":" + std::to_string(kFirstDisplay + (::getpid() + attempt) % kDisplayNumbers);
         xserver_.emplace(inPc_({"Xvfb", display_, "-screen", "0", screen, "-nolisten", "tcp", "-nolisten", "unix"}),
-                         ChildOptions{output});
+                         ChildOptions{output, {}});
         if (awaitXServer())
             return;
-        if (readText(output).find("already active") == std::string::npos)
-            throw std::runtime_error("Xvfb did not start on " + display_ + ": " + readText(output));
+        // "Server is already active for display N", or a lock file another server
+        // took or gave up at the same moment.
+        const std::string said = readText(output);
+        if (said.find("already active") == std::string::npos && said.find("lock file") == std::string::npos)
+            throw std::runtime_error("Xvfb did not start on " + display_ + ": " + said);
     }
     throw std::runtime_error("Xvfb found no free display");
 }
