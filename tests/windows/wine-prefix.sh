@@ -1,7 +1,8 @@
 # Sourced by the scripts that run Wine: its settings, and how a prefix is taken away.
 
-# No Mono or Gecko to install; no debugger that would wait for a user after a crash.
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# No Mono or Gecko to install; no debugger that would wait for a user after a crash;
+# no menu entries or file types written into the desktop of whoever runs the tests.
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
