@@ -126,6 +126,10 @@ std::string unescapedBytes(const std::string& text)
 
 Child::Child(const std::vector<std::string>& argv, ChildOptions options)
 {
+    // Emptied before the child starts, so that whatever the caller reads there next is
+    // this child's, not what an earlier one wrote.
+    if (!options.output.empty())
+        std::ofstream(options.output, std::ios::trunc);
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0)
