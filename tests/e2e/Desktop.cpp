@@ -208,7 +208,7 @@ void Desktop::startXServer(const std::string& screen)
     // file in /tmp, and a number that another test holds is passed over.
     const auto output = folder_ / "xvfb.out";
     for (int attempt = 0; attempt < kDisplayNumbers; ++attempt) {
-        display_ = ":" + std::to_string(kFirstDisplay + (::getpid() + attempt) % kDisplayNumbers);
+        display_ = ":" + std::to_string(displayNumberTried(attempt));
         xserver_.emplace(inPc_({"Xvfb", display_, "-screen", "0", screen, "-nolisten", "tcp", "-nolisten", "unix"}),
                          ChildOptions{output, {}});
         if (awaitXServer())
@@ -220,6 +220,11 @@ void Desktop::startXServer(const std::string& screen)
             throw std::runtime_error("Xvfb did not start on " + display_ + ": " + said);
     }
     throw std::runtime_error("Xvfb found no free display");
+}
+
+int Desktop::displayNumberTried(int attempt)
+{
+    return 200 + (int(::getpid()) + attempt) % kDisplayNumbers;
 }
 
 bool Desktop::awaitXServer()

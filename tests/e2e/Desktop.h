@@ -105,10 +105,12 @@ public:
     // What the program wrote to its standard output and error so far.
     std::string programOutput() const;
 
-private:
-    // Numbers tried for the display, from a start that differs between processes.
-    static constexpr int kFirstDisplay = 200, kDisplayNumbers = 800;
+    // The display number tried at attempt (from 0): numbers from 200 to 999, each once,
+    // from a start that differs between processes.
+    static constexpr int kDisplayNumbers = 800;
+    static int displayNumberTried(int attempt);
 
+private:
     // Starts Xvfb on the first display number free for it and waits until it takes
     // connections.
     void startXServer(const std::string& screen);

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +99,42 @@ TEST_F(DesktopInPrivateNetwork, NoAdapterBringsUpTheErrorBox)
     } catch (const std::exception& error) {
         FAIL() << error.what();
     }
+}
+
+// A display number held as an X server holds it: by a lock file in /tmp, moved into
+// place whole, that names a live process (this one). Let go when it goes, if it was
+// not another server's already.
+class HeldDisplayNumber {
+public:
+    HeldDisplayNumber(int number, const std::filesystem::path& folder)
+        : lock_("/tmp/.X" + std::to_string(number) + "-lock")
+    {
+        const auto whole = folder / ("lock" + std::to_string(number));
+        char pid[12];
+        std::snprintf(pid, sizeof pid, "%10d\n", int(::getpid()));
+        writeBytes(whole, std::vector<std::uint8_t>(pid, pid + 11));
+        held_ = ::link(whole.c_str(), lock_.c_str()) == 0;
+    }
+    HeldDisplayNumber(const HeldDisplayNumber&) = delete;
+    HeldDisplayNumber& operator=(const HeldDisplayNumber&) = delete;
+    ~HeldDisplayNumber()
+    {
+        if (held_)
+            std::filesystem::remove(lock_);
+    }
+
+private:
+    std::filesystem::path lock_;
+    bool held_ = false;
+};
+
+// The first two display numbers this process tries are held elsewhere: the window
+// comes up on the next one.
+TEST_F(DesktopInPrivateNetwork, PassesOverDisplayNumbersThatAnotherServerHolds)
+{
+    const HeldDisplayNumber first(Desktop::displayNumberTried(0), folder.path());
+    const HeldDisplayNumber second(Desktop::displayNumberTried(1), folder.path());
+    versionQueryWritesOnTheNeutralLine();
 }
 
 TEST_F(DesktopInPrivateNetwork, WrongChecksumTurnsTheLineRedUnderTheBox)
