@@ -8,11 +8,11 @@ template=$1
 mkdir -p "$(dirname "$template")"
 (
   flock 9
-  if [ ! -d "$template" ]; then
+  if [ ! -f "$template/system.reg" ]; then
     # Made beside it and moved into place once whole, so that a run that dies on the
     # way leaves no half-made template. The first start makes the prefix (a message
     # about syswow64\rundll32.exe is harmless); the server writes the registry as it ends.
-    rm -rf "$template.part"
+    rm -rf "$template" "$template.part"
     WINEPREFIX=$template.part "$wine" wineboot --init >/dev/null 2>&1
     WINEPREFIX=$template.part "$wineserver" --wait
     mv "$template.part" "$template"
