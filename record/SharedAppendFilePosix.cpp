@@ -1,11 +1,10 @@
 #include "SharedAppendFile.h"
 
-#include "PathText.h"
+#include "RecordSystem.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,23 +12,21 @@
 namespace record {
 namespace {
 
-std::string reason(int error)
+std::string systemReason(int error)
 {
     return std::strerror(error);
 }
 
-// Writes all of text, as many calls as the system needs; false with errno set.
-bool writeAll(int descriptor, const std::string& text)
+bool sameFile(const struct stat& one, const struct stat& other)
 {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += std::size_t(written);
-    }
-    return true;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// A file of /proc says it is empty and still has bytes to read.
+bool madeUpAsRead(int descriptor, const struct stat& status)
+{
+    char byte = 0;
+    return status.st_size == 0 && ::pread(descriptor, &byte, 1, 0) == 1;
 }
 
 }  // namespace
@@ -38,45 +35,104 @@ struct SharedAppendFile::Handle {
     int descriptor = -1;
 };
 
-SharedAppendFile::SharedAppendFile(const std::filesystem::path& path) : handle_(new Handle)
+SharedAppendFile::SharedAppendFile(const std::filesystem::path& path, IfMissing ifMissing)
 {
-    handle_->descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (handle_->descriptor < 0) {
-        const int error = errno;
-        delete handle_;
-        throw std::runtime_error(pathText(path) + ": " + reason(error));
+    for (;;) {
+        // Looked at before it is opened: opening a device or a pipe may do something.
+        struct stat named {};
+        if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            status_ = Status::NotAFile;
+            return;
+        }
+        const int flags = O_RDWR | O_APPEND | O_CLOEXEC | (ifMissing == IfMissing::Make ? O_CREAT : 0);
+        const int descriptor = ::open(path.c_str(), flags, 0644);
+        if (descriptor < 0) {
+            status_ = errno == ENOENT && ifMissing == IfMissing::Leave ? Status::Missing
+                      : errno == EISDIR                                ? Status::NotAFile
+                                                                       : Status::Failed;
+            reason_ = systemReason(errno);
+            return;
+        }
+        struct stat opened {};
+        if (::fstat(descriptor, &opened) != 0) {
+            status_ = Status::Failed;
+            reason_ = systemReason(errno);
+            ::close(descriptor);
+            return;
+        }
+        if (!S_ISREG(opened.st_mode) || madeUpAsRead(descriptor, opened)) {
+            status_ = Status::NotAFile;
+            ::close(descriptor);
+            return;
+        }
+        // flock serialises the writers of this file across processes.
+        int locked = 0;
+        while ((locked = ::flock(descriptor, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0 || ::fstat(descriptor, &opened) != 0) {
+            status_ = Status::Failed;
+            reason_ = systemReason(errno);
+            ::close(descriptor);
+            return;
+        }
+        // Deleted or renamed while this waited for the lock: then the lock is on a
+        // file that the path no longer names, and the path is opened again.
+        if (::stat(path.c_str(), &named) == 0 && sameFile(named, opened)) {
+            handle_ = new Handle{descriptor};
+            status_ = Status::Open;
+            size_ = std::uint64_t(opened.st_size);
+            return;
+        }
+        ::close(descriptor);
     }
 }
 
 SharedAppendFile::~SharedAppendFile()
 {
-    ::close(handle_->descriptor);
+    if (handle_ != nullptr)
+        ::close(handle_->descriptor);  // lets go of the lock too
     delete handle_;
 }
 
-std::optional<std::string> SharedAppendFile::append(const std::string& text, const std::string& firstText)
+std::optional<std::string> SharedAppendFile::read(std::uint64_t offset, std::size_t count)
+{
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(handle_->descriptor, bytes.data() + done, count - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason_ = systemReason(errno);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::optional<std::string> SharedAppendFile::append(std::string_view text)
 {
     const int descriptor = handle_->descriptor;
-    // flock serialises the writers of this file across processes; with the header
-    // written inside the lock, only the first row's writer writes it.
-    while (::flock(descriptor, LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return reason(errno);
+    if (writeAll(descriptor, text) && ::fdatasync(descriptor) == 0) {
+        size_ += text.size();
+        return std::nullopt;
     }
-    struct stat status {};
-    const bool sized = ::fstat(descriptor, &status) == 0;
-    bool written = sized;
-    if (written && status.st_size == 0)
-        written = writeAll(descriptor, firstText);
-    written = written && writeAll(descriptor, text) && ::fdatasync(descriptor) == 0;
-    const int error = errno;
-    // A row cut short by a full disk would run into the next writer's, and a header
-    // cut short would keep every later row from getting one: take it back.
-    if (!written && sized)
-        (void)::ftruncate(descriptor, status.st_size);
-    ::flock(descriptor, LOCK_UN);
-    if (!written)
-        return reason(error);
+    reason_ = systemReason(errno);
+    (void)::ftruncate(descriptor, off_t(size_));
+    return reason_;
+}
+
+std::optional<std::string> SharedAppendFile::clear()
+{
+    if (::ftruncate(handle_->descriptor, 0) != 0 || ::fdatasync(handle_->descriptor) != 0) {
+        reason_ = systemReason(errno);
+        return reason_;
+    }
+    size_ = 0;
     return std::nullopt;
 }
 

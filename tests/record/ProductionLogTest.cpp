@@ -1,67 +1,46 @@
-// The production log: rows that a CSV reader reads back as written, a header only
-// in a new file, whole rows from several writers at once, and what a full disk does.
+// The production log on every system: rows that a CSV reader reads back as written,
+// a header only in a new file, two logs on one file, what is refused as a log at the
+// start, a last line without its line end, and a log deleted, renamed or replaced
+// while the line runs. Linux's own (processes, locks, a full disk, the syncs) are in
+// ProductionLogPosixTest, Windows's (another program holding the file) in
+// tests/windows/ProductionLogWin32Test.
 
-#include "record/ProductionLog.h"
-#include "support/CsvReader.h"
-#include "support/TestSupport.h"
+#include "support/LogRows.h"
+#include "RecordTestSupport.h"
+#include "record/PathText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <thread>
 #include <fstream>
-#include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using record::LogAppend;
 using record::ProductionLog;
-using record::UnitRow;
 
-UnitRow unit(const std::string& interface, const std::string& message)
+void writeText(const fs::path& path, const std::string& text)
 {
-    UnitRow row;
-    row.time = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + std::chrono::hours{9} +
-               std::chrono::milliseconds{4005};
-    row.interface = interface;
-    row.hardwareAddress = "02:00:00:00:01:0a";
-    row.state = "firmware";
-    row.version = "10.00.FE";
-    row.outcome = "failed";
-    row.exitStatus = 6;
-    row.message = message;
-    row.seconds = 12.3456;
-    row.imagePath = "/srv/fw/Prüfung, final.ZNVF";
-    row.imageSha256 = std::string(64, 'a');
-    row.recordPath = "/home/x/.local/state/zenvar-loader/r.txt";
-    return row;
+    std::ofstream(path, std::ios::binary) << text;
 }
-
-const std::vector<std::string> kHeader{"time",    "interface", "hardwareAddress", "state",       "version", "outcome",
-                                       "exitStatus", "message", "seconds",       "image", "imageSha256", "record"};
 
 TEST(ProductionLog, RowsReadBackAsWrittenUnderOneHeader)
 {
     TempDir dir;
     const fs::path path = dir.file("line.csv");
     {
-        ProductionLog log(path);
-        EXPECT_EQ(log.append(unit("wlan1", "Checksum error.")), std::nullopt);
-        EXPECT_EQ(log.append(unit("Wi-Fi 2", "He said \"no\",\r\nthen left")), std::nullopt);
+        ProductionLog log(path, dir.path());
+        EXPECT_EQ(said(log.append(unitRow("wlan1", "Checksum error."))), "logged");
+        EXPECT_EQ(said(log.append(unitRow("Wi-Fi 2", "He said \"no\",\r\nthen left"))), "logged");
     }
     {
-        ProductionLog again(path);  // a second day's line on the same file: no second header
-        EXPECT_EQ(again.append(unit("wlan3", "")), std::nullopt);
+        ProductionLog again(path, dir.path());  // a second day's line on the same file: no second header
+        EXPECT_EQ(said(again.append(unitRow("wlan3", ""))), "logged");
     }
     const CsvRows rows = readCsvFile(path);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], kHeader);
+    EXPECT_EQ(rows[0], kLogHeader);
     EXPECT_EQ(rows[1], (std::vector<std::string>{"2026-12-15T09:00:04.005Z", "wlan1", "02:00:00:00:01:0a", "firmware",
                                                  "10.00.FE", "failed", "6", "Checksum error.", "12.346",
                                                  "/srv/fw/Prüfung, final.ZNVF", std::string(64, 'a'),
@@ -72,128 +51,159 @@ TEST(ProductionLog, RowsReadBackAsWrittenUnderOneHeader)
     EXPECT_EQ(rows[3][7], "");
 }
 
-TEST(ProductionLog, WritersInSeveralProcessesNeverInterleaveRows)
+TEST(ProductionLog, TwoLogsOnOneFileTakeTurnsAndNeitherWritesOverTheOther)
 {
+    // Two lines of one station that name the same file, each with a log of its own.
     TempDir dir;
     const fs::path path = dir.file("line.csv");
-    constexpr int kWriters = 4, kRowsEach = 200;
-    // Long rows, so that a row written in pieces would show.
-    const std::string longMessage(3000, 'm');
-    std::vector<pid_t> children;
-    for (int writer = 0; writer < kWriters; ++writer) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ProductionLog log(path);
-            bool good = true;
-            for (int row = 0; row < kRowsEach; ++row)
-                good = !log.append(unit("pc" + std::to_string(writer), longMessage + std::to_string(row))) && good;
-            ::_exit(good ? 0 : 1);
-        }
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ProductionLog first(path, dir.path());
+    ProductionLog second(path, dir.path());
+    for (int row = 0; row < 6; ++row) {
+        ProductionLog& log = row % 2 == 0 ? first : second;
+        ASSERT_EQ(said(log.append(unitRow("pc" + std::to_string(row % 2 + 1), "row " + std::to_string(row)))),
+                  "logged");
     }
     const CsvRows rows = readCsvFile(path);
-    ASSERT_EQ(rows.size(), std::size_t(1 + kWriters * kRowsEach));
-    EXPECT_EQ(rows[0], kHeader);
-    std::vector<int> nextRow(kWriters, 0);
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), kHeader.size()) << "row " << i;
-        const int writer = std::stoi(rows[i][1].substr(2));
-        EXPECT_EQ(rows[i][7], longMessage + std::to_string(nextRow[writer]++)) << "row " << i;
+    ASSERT_EQ(rows.size(), 7u) << readText(path);
+    EXPECT_EQ(rows[0], kLogHeader);
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(rows[std::size_t(row) + 1][7], "row " + std::to_string(row));
+}
+
+TEST(ProductionLog, AFileThatIsNoProductionLogIsRefusedAtTheStartWithWhatWasFound)
+{
+    TempDir dir;
+    const std::string header = ProductionLog::headerLine();
+    const std::string headerFields = header.substr(0, header.size() - 2);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string refusal;  // after "PATH: "
+    };
+    const std::vector<Case> cases{
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); }, "not a regular file"},
+        {"another program's CSV", [](const fs::path& path) { writeText(path, "serial,name\r\n1,a\r\n"); },
+         "its first line is \"serial,name\", not the production log's header"},
+        {"a long first line, cut where a character starts",
+         [](const fs::path& path) { writeText(path, std::string(57, 'x') + "äöü and more\n"); },
+         "its first line is \"" + std::string(57, 'x') + "ä...\", not the production log's header"},
+        {"no line end and a control character", [](const fs::path& path) { writeText(path, "PK\x03\x04"); },
+         "its first line is \"PK??\", not the production log's header"},
+        {"the header in a later line", [&](const fs::path& path) { writeText(path, "\r\n" + header); },
+         "its first line is \"\", not the production log's header"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        const fs::path path = dir.file(std::string(each.what) + ".csv");
+        each.make(path);
+        try {
+            ProductionLog log(path, dir.path());
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), record::pathText(path) + ": " + each.refusal);
+        }
     }
 }
 
-TEST(ProductionLog, AWriterWaitsWhileAnotherHoldsTheFile)
+TEST(ProductionLog, TheHeaderAsASpreadsheetSavesItIsTheLogsAndTheRowsGoOnBelowIt)
 {
-    TempDir dir;
-    const fs::path path = dir.file("line.csv");
-    const int held = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ::_exit(ProductionLog(path).append(unit("wlan1", "")) ? 1 : 0);
-    // A writer that ignored the lock would have written by now; one that waits has not.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(fs::file_size(path), 0u);
-    ::flock(held, LOCK_UN);
-    ::close(held);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readCsvFile(path).size(), 2u);
-}
-
-TEST(ProductionLog, AWriterHoldsTheFileOnlyWhileItWritesARow)
-{
-    // Another line that names the file must never wait for more than a row.
-    TempDir dir;
-    const fs::path path = dir.file("line.csv");
-    ProductionLog log(path);
-    ASSERT_EQ(log.append(unit("wlan1", "")), std::nullopt);
-    const int other = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(other, 0);
-    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "still held after its row";
-    ::close(other);
-}
-
-TEST(ProductionLog, AFileThatCannotBeOpenedIsRefusedWithPathAndReason)
-{
-    TempDir dir;
-    try {
-        ProductionLog log(dir.file("no-such-folder") / "line.csv");
-        FAIL() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_THAT(error.what(), ::testing::HasSubstr("no-such-folder/line.csv: No such file or directory"));
-    }
-}
-
-TEST(ProductionLog, AFullDiskIsReportedAndTheLogGoesOn)
-{
-    ProductionLog log("/dev/full");
-    EXPECT_EQ(log.append(unit("wlan1", "")), "No space left on device");
-    EXPECT_EQ(log.append(unit("wlan1", "")), "No space left on device");
-}
-
-TEST(ProductionLog, ARowCutShortByASizeLimitIsTakenBack)
-{
-    // In a file with rows, and in a new one, where the header is what is cut short.
-    for (const int rowsBefore : {1, 0}) {
-        SCOPED_TRACE(std::to_string(rowsBefore) + " rows before");
+    const std::string header = ProductionLog::headerLine();
+    const std::string headerFields = header.substr(0, header.size() - 2);
+    std::string quoted = "\"" + headerFields + "\"";
+    for (std::size_t comma = quoted.find(','); comma != std::string::npos; comma = quoted.find(',', comma + 3))
+        quoted.replace(comma, 1, "\",\"");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"an empty file", ""},
+        {"as written", header},
+        {"with line feeds only", headerFields + "\n"},
+        {"with a byte order mark", "\xEF\xBB\xBF" + header},
+        {"every field quoted", quoted + "\r\n"},
+        {"without its line end", headerFields},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
         TempDir dir;
         const fs::path path = dir.file("line.csv");
-        if (rowsBefore > 0)
-            ASSERT_EQ(ProductionLog(path).append(unit("wlan1", "first")), std::nullopt);
-        else
-            std::ofstream{path};
-        const auto before = fs::file_size(path);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Room for a few bytes more only: the next row is written in part, then refused.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{rlim_t(before + 20), rlim_t(before + 20)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(ProductionLog(path).append(unit("wlan1", "second")) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the refusal was not reported";
-        EXPECT_EQ(fs::file_size(path), before);
-        // The next row, with room again, comes under one whole header.
-        ASSERT_EQ(ProductionLog(path).append(unit("wlan1", "third")), std::nullopt);
-        const CsvRows rows = readCsvFile(path);
-        ASSERT_EQ(rows.size(), std::size_t(rowsBefore + 2));
-        EXPECT_EQ(rows[0], kHeader);
-        EXPECT_EQ(rows.back()[7], "third");
+        writeText(path, text);
+        ProductionLog log(path, dir.path());
+        ASSERT_EQ(said(log.append(unitRow("pc1", "after"))), "logged");
+        const std::string before = text.empty() ? header : text.ends_with('\n') ? text : text + "\r\n";
+        EXPECT_EQ(readText(path), before + ProductionLog::rowLine(unitRow("pc1", "after")));
     }
+}
+
+TEST(ProductionLog, ALastLineWithoutItsLineEndGetsOneBeforeTheNextRow)
+{
+    TempDir dir;
+    const fs::path path = dir.file("line.csv");
+    std::string row = ProductionLog::rowLine(unitRow("pc1", "edited"));
+    row.resize(row.size() - 2);
+    writeText(path, ProductionLog::headerLine() + row);
+    ProductionLog log(path, dir.path());
+    ASSERT_EQ(said(log.append(unitRow("pc2", "next"))), "logged");
+    EXPECT_EQ(readText(path), ProductionLog::headerLine() + row + "\r\n" + ProductionLog::rowLine(unitRow("pc2", "next")));
+}
+
+TEST(ProductionLog, ALogDeletedOrRenamedWhileTheLineRunsIsMadeAgainWithItsHeaderAndSaysSoOnce)
+{
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "renamed" : "deleted");
+        TempDir dir;
+        const fs::path path = dir.file("line.csv");
+        ProductionLog log(path, dir.path());
+        ASSERT_EQ(said(log.append(unitRow("pc1", "first"))), "logged");
+        if (renamed)
+            fs::rename(path, dir.file("line-old.csv"));
+        else
+            fs::remove(path);
+
+        EXPECT_EQ(said(log.append(unitRow("pc1", "second"))), "logged, made again");
+        EXPECT_EQ(said(log.append(unitRow("pc1", "third"))), "logged");
+        const CsvRows rows = readCsvFile(path);
+        ASSERT_EQ(rows.size(), 3u) << readText(path);
+        EXPECT_EQ(rows[0], kLogHeader);
+        EXPECT_EQ(rows[1][7], "second");
+        EXPECT_EQ(rows[2][7], "third");
+        if (renamed) {
+            EXPECT_EQ(readCsvFile(dir.file("line-old.csv")).size(), 2u) << "the renamed file keeps its rows";
+        }
+    }
+}
+
+TEST(ProductionLog, ALogReplacedByAFolderTakesNoRowAndSaysWhyUntilAFileIsThereAgain)
+{
+    TempDir dir;
+    const fs::path path = dir.file("line.csv");
+    ProductionLog log(path, dir.path());
+    ASSERT_EQ(said(log.append(unitRow("pc1", "first"))), "logged");
+    fs::remove(path);
+    fs::create_directory(path);
+    EXPECT_EQ(said(log.append(unitRow("pc1", "second"))), "not logged: not a regular file");
+    fs::remove(path);
+    EXPECT_EQ(said(log.append(unitRow("pc1", "third"))), "logged, made again");
+    const CsvRows rows = readCsvFile(path);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][7], "third");
+}
+
+TEST(ProductionLog, ALogReplacedByAnotherWithTheHeaderAsASpreadsheetSavesItTakesTheRowsSilently)
+{
+    TempDir dir;
+    const fs::path path = dir.file("line.csv");
+    ProductionLog log(path, dir.path());
+    ASSERT_EQ(said(log.append(unitRow("pc1", "first"))), "logged");
+    // Saved to a new file, which then takes the old one's name.
+    const std::string saved = readText(path);
+    writeText(dir.file("line.csv.saved"), saved);
+    fs::rename(dir.file("line.csv.saved"), path);
+    EXPECT_EQ(said(log.append(unitRow("pc1", "second"))), "logged");
+    EXPECT_EQ(readText(path), saved + ProductionLog::rowLine(unitRow("pc1", "second")));
+
+    // One that another program saved with other columns takes none.
+    writeText(path, "a,b\r\n");
+    EXPECT_EQ(said(log.append(unitRow("pc1", "third"))),
+              "not logged: its first line is \"a,b\", not the production log's header");
+    EXPECT_EQ(readText(path), "a,b\r\n");
 }
 
 }  // namespace
