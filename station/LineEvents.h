@@ -47,12 +47,16 @@ struct LineTotals {
     int failed = 0;
     int skipped = 0;
     std::chrono::milliseconds running{0};
+    int notLogged = 0;    // rows that the production log could not take
+    int rowsWaiting = 0;  // rows that wait for the production log, which another program holds
 
     // Units updated per hour of the line's running; 0 in its first second.
     double unitsPerHour() const;
 };
 
 const char* outcomeWord(UnitOutcome outcome);  // "updated", "failed", "skipped"
+// "log in use by another program: 3 rows waiting"
+std::string rowsWaitingText(int rows);
 
 // What a front end hears of a running line. The calls come from the places'
 // threads, several at once: a front end takes them to its own thread.
@@ -65,6 +69,12 @@ public:
     virtual void unitEnded(const UnitResult& /*unit*/, const LineTotals& /*totals*/) {}
     // The production log could not take the unit's row; the line goes on.
     virtual void logFailed(const std::string& /*reason*/) {}
+    // The production log's path named no file any more (deleted, renamed): it was
+    // made again, with its header, and takes the rows from now on.
+    virtual void logMadeAgain() {}
+    // Rows that wait on the disk for the production log, which another program
+    // holds; 0 once they are in it.
+    virtual void rowsWaiting(int /*rows*/) {}
 };
 
 }  // namespace station

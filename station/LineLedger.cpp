@@ -19,6 +19,11 @@ const char* outcomeWord(UnitOutcome outcome)
     return "";
 }
 
+std::string rowsWaitingText(int rows)
+{
+    return "log in use by another program: " + std::to_string(rows) + (rows == 1 ? " row" : " rows") + " waiting";
+}
+
 LineLedger::LineLedger(std::optional<int> units) : units_(units)
 {
     if (units_ && *units_ <= 0)

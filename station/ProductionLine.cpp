@@ -34,7 +34,7 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
 }  // namespace
 
 ProductionLine::ProductionLine(LinePlan plan, std::vector<PlaceSetup> places, LineObserver& observer,
-                               record::ProductionLog* log)
+                               record::UnitLog* log)
     : plan_(std::move(plan)), observer_(observer), log_(log), ledger_(plan_.units)
 {
     for (std::size_t index = 0; index < places.size(); ++index) {
@@ -46,35 +46,71 @@ ProductionLine::ProductionLine(LinePlan plan, std::vector<PlaceSetup> places, Li
 
 LineTotals ProductionLine::run()
 {
+    std::unique_lock lock(unitsMutex_);
+    // Rows that an earlier line left waiting go in before this line's.
+    if (log_ != nullptr)
+        logged(log_->appendWaiting());
     std::vector<std::thread> threads;
     try {
-        for (const auto& place : places_)
-            threads.emplace_back([&place] {
+        for (const auto& place : places_) {
+            threads.emplace_back([this, &place] {
                 while (place->round()) {
                 }
+                const std::lock_guard stopped(unitsMutex_);
+                --placesRunning_;
+                placeStopped_.notify_one();
             });
+            ++placesRunning_;
+        }
     } catch (...) {
         // A place that cannot run stops the line: the ones started stop as after Ctrl+C twice.
         ledger_.abort();
+        lock.unlock();
         for (std::thread& thread : threads)
             thread.join();
         throw;
     }
+    while (placesRunning_ > 0) {
+        placeStopped_.wait_for(lock, kLogRetry);
+        if (rowsWaiting_ > 0)
+            logged(log_->appendWaiting());
+    }
+    lock.unlock();
     for (std::thread& thread : threads)
         thread.join();
-    return ledger_.totals(running());
+    return totals();
 }
 
 void ProductionLine::unitEnded(const UnitResult& unit)
 {
     // One unit at a time, so that the observer hears the units in the order the
-    // totals count them, and never totals that go back.
+    // totals count them and the log has them, and never totals that go back.
     const std::lock_guard lock(unitsMutex_);
-    if (log_ != nullptr) {
-        if (const auto failure = log_->append(logRow(unit, plan_.imagePath)))
-            observer_.logFailed(record::pathText(log_->path()) + ": " + *failure);
+    if (log_ != nullptr)
+        logged(log_->append(logRow(unit, plan_.imagePath)));
+    observer_.unitEnded(unit, totals());
+}
+
+void ProductionLine::logged(const record::LogAppend& append)
+{
+    if (append.madeAgain)
+        observer_.logMadeAgain();
+    if (append.outcome == record::LogAppend::Outcome::NotLogged) {
+        ++notLogged_;
+        observer_.logFailed(record::pathText(log_->path()) + ": " + append.reason);
     }
-    observer_.unitEnded(unit, ledger_.totals(running()));
+    if (append.rowsWaiting != rowsWaiting_) {
+        rowsWaiting_ = append.rowsWaiting;
+        observer_.rowsWaiting(rowsWaiting_);
+    }
+}
+
+LineTotals ProductionLine::totals() const
+{
+    LineTotals totals = ledger_.totals(running());
+    totals.notLogged = notLogged_;
+    totals.rowsWaiting = rowsWaiting_;
+    return totals;
 }
 
 std::chrono::milliseconds ProductionLine::running() const

@@ -4,6 +4,7 @@
 #include "station/LineEvents.h"
 #include "station/LinePlace.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,11 +28,15 @@ struct PlaceSetup {
 
 // Runs the places of a line, each on a thread of its own, until the batch is
 // complete, or finish() or abort() is called from another thread; every unit's
-// outcome goes to the observer and as a row to the log, when there is one.
+// outcome goes to the observer and as a row to the log, when there is one. Rows
+// that wait for the log (another program holds it) are tried again every
+// kLogRetry while the line runs, and once more at its end.
 class ProductionLine {
 public:
+    static constexpr std::chrono::milliseconds kLogRetry{1000};
+
     ProductionLine(LinePlan plan, std::vector<PlaceSetup> places, LineObserver& observer,
-                   record::ProductionLog* log = nullptr);
+                   record::UnitLog* log = nullptr);
 
     // Returns once every place has stopped, with the totals.
     LineTotals run();
@@ -44,13 +49,20 @@ public:
 
 private:
     void unitEnded(const UnitResult& unit);
+    void logged(const record::LogAppend& append);
+    LineTotals totals() const;
     std::chrono::milliseconds running() const;
 
     const LinePlan plan_;
     LineObserver& observer_;
-    record::ProductionLog* const log_;
+    record::UnitLog* const log_;
     LineLedger ledger_;
+    // Held while a unit's row is written and the observer hears of it, and while rows that wait are tried.
     std::mutex unitsMutex_;
+    std::condition_variable placeStopped_;
+    std::size_t placesRunning_ = 0;
+    int notLogged_ = 0;
+    int rowsWaiting_ = 0;
     std::vector<std::unique_ptr<LinePlace>> places_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };

@@ -2,6 +2,7 @@
 // unit's outcome becomes one row of the production log, and a log that fails does
 // not stop it.
 
+#include "record/PathText.h"
 #include "record/Sha256.h"
 #include "station/OperationRun.h"
 #include "station/ProductionLine.h"
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -37,10 +41,11 @@ BenchPlace::UpdateRunner singleUpdate(const std::string& image)
 
 class Heard : public station::LineObserver {
 public:
-    void unitEnded(const UnitResult& unit, const station::LineTotals&) override
+    void unitEnded(const UnitResult& unit, const station::LineTotals& totalsNow) override
     {
         const std::lock_guard lock(mutex_);
         units.push_back(unit);
+        totals.push_back(totalsNow);
     }
     void logFailed(const std::string& reason) override
     {
@@ -49,6 +54,7 @@ public:
     }
 
     std::vector<UnitResult> units;
+    std::vector<station::LineTotals> totals;  // as each unit's end gave them
     std::vector<std::string> logFailures;
 
 private:
@@ -114,7 +120,7 @@ TEST_F(Line, EveryOutcomeIsARowOfTheLog)
               {7s, 15s, "02:00:00:00:01:02", faulty},
               {17s, 40s, "02:00:00:00:01:02", firmware()}});
     const std::filesystem::path logPath = dir_.file("line.csv");
-    record::ProductionLog log(logPath);
+    record::ProductionLog log(logPath, dir_.path());
     station::LinePlan plan;
     plan.rules.skipVersion = "20.00.FE";
     plan.units = 1;
@@ -160,7 +166,7 @@ TEST_F(Line, TheLogTellsTheDigestOfTheImageTheUnitGotThoughTheFileIsReplacedMean
             return result;
         }));
     const std::filesystem::path logPath = dir_.file("line.csv");
-    record::ProductionLog log(logPath);
+    record::ProductionLog log(logPath, dir_.path());
     station::LinePlan plan;
     plan.units = 1;
     plan.imagePath = image;
@@ -212,7 +218,7 @@ TEST_F(Line, AFirmwareFileGoneAfterTheStartFailsEachUnitWithTheReason)
         }));
     FinishAfter ended(2);
     const std::filesystem::path logPath = dir_.file("line.csv");
-    record::ProductionLog log(logPath);
+    record::ProductionLog log(logPath, dir_.path());
     station::LinePlan plan;
     plan.imagePath = image;
     station::ProductionLine line(plan, setups(), ended, &log);
@@ -234,16 +240,203 @@ TEST_F(Line, AFirmwareFileGoneAfterTheStartFailsEachUnitWithTheReason)
     EXPECT_EQ(rows[1][10], "") << "no digest of a file that is not there";
 }
 
-TEST_F(Line, ALogThatCannotBeWrittenIsReportedAndTheLineGoesOn)
+TEST_F(Line, ALogThatCannotBeWrittenIsReportedCountedAndTheLineGoesOn)
 {
     addPlace({{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 30s, "02:00:00:00:01:02", firmware()}});
-    record::ProductionLog log("/dev/full");
+    const std::filesystem::path logPath = dir_.file("line.csv");
+    record::ProductionLog log(logPath, dir_.path());
+    // A folder where the log was: no row can go there.
+    std::filesystem::remove(logPath);
+    std::filesystem::create_directory(logPath);
     station::LinePlan plan;
     plan.units = 2;
     station::ProductionLine line(plan, setups(), heard, &log);
-    EXPECT_EQ(line.run().updated, 2);
+    const station::LineTotals totals = line.run();
+    EXPECT_EQ(totals.updated, 2);
+    EXPECT_EQ(totals.notLogged, 2);
     ASSERT_EQ(heard.logFailures.size(), 2u);
-    EXPECT_EQ(heard.logFailures[0], "/dev/full: No space left on device");
+    EXPECT_EQ(heard.logFailures[0], record::pathText(logPath) + ": not a regular file");
+    ASSERT_EQ(heard.totals.size(), 2u);
+    EXPECT_EQ(heard.totals[0].notLogged, 1) << "the observer hears the unit with its row counted";
+    EXPECT_EQ(heard.totals[1].notLogged, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The log and the observer of a line at once, which sees whether the line lets two
+// units' rows, or a row and a unit's news, go on at the same time: each call stays
+// a while, long enough for another place's to come in, unless one does.
+class OneAtATime : public record::UnitLog, public station::LineObserver {
+public:
+    record::LogAppend append(const record::UnitRow& row) override
+    {
+        stay("row " + row.interface);
+        return {};
+    }
+    record::LogAppend appendWaiting() override { return {}; }
+    const std::filesystem::path& path() const override { return path_; }
+
+    void unitEnded(const UnitResult& unit, const station::LineTotals& totals) override
+    {
+        stay("unit " + unit.interfaceName);
+        const std::lock_guard lock(mutex_);
+        counted.push_back(totals.updated + totals.failed + totals.skipped);
+    }
+
+    bool overlapped = false;
+    std::vector<std::string> calls;  // in the order they ended
+    std::vector<int> counted;        // units that each unit's totals count
+
+private:
+    void stay(const std::string& call)
+    {
+        std::unique_lock lock(mutex_);
+        if (++inside_ > 1)
+            overlapped = true;
+        entered_.notify_all();
+        entered_.wait_for(lock, 50ms, [this] { return inside_ > 1; });
+        calls.push_back(call);
+        --inside_;
+    }
+
+    const std::filesystem::path path_ = "line.csv";
+    std::mutex mutex_;
+    std::condition_variable entered_;
+    int inside_ = 0;
+};
+
+TEST_F(Line, UnitsEndingAtOnceAreLoggedAndHeardOneAtATimeEachRowBeforeItsNews)
+{
+    constexpr int kPlaces = 4;
+    // Every place's update ends when all of them have got there.
+    std::latch allUpdated(kPlaces);
+    for (int place = 1; place <= kPlaces; ++place) {
+        benches.push_back(std::make_unique<BenchPlace>(
+            std::vector<UnitVisit>{{1s, 100s, "02:00:00:00:0" + std::to_string(place) + ":01", firmware()}},
+            [&allUpdated, image = image_.string()](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+                station::OperationResult result = benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, image);
+                allUpdated.arrive_and_wait();
+                return result;
+            }));
+    }
+    OneAtATime watch;
+    station::LinePlan plan;
+    plan.units = kPlaces;
+    station::ProductionLine line(plan, setups(), watch, &watch);
+    ASSERT_EQ(line.run().updated, kPlaces);
+
+    EXPECT_FALSE(watch.overlapped) << "two calls at once";
+    ASSERT_EQ(watch.calls.size(), 2u * kPlaces);
+    for (std::size_t unit = 0; unit < kPlaces; ++unit) {
+        const std::string interfaceName = watch.calls[2 * unit].substr(4);
+        EXPECT_EQ(watch.calls[2 * unit], "row " + interfaceName);
+        EXPECT_EQ(watch.calls[2 * unit + 1], "unit " + interfaceName) << "another unit's news between a row and its own";
+    }
+    ASSERT_EQ(watch.counted.size(), std::size_t(kPlaces));
+    EXPECT_TRUE(std::is_sorted(watch.counted.begin(), watch.counted.end())) << "totals that go back";
+    EXPECT_EQ(watch.counted.back(), kPlaces);
+}
+
+// A log that another program holds while busy is true: rows wait, counted as a real log counts them.
+class HeldLog : public record::UnitLog {
+public:
+    record::LogAppend append(const record::UnitRow&) override
+    {
+        const std::lock_guard lock(mutex_);
+        ++waiting_;
+        return took();
+    }
+    record::LogAppend appendWaiting() override
+    {
+        const std::lock_guard lock(mutex_);
+        return took();
+    }
+    const std::filesystem::path& path() const override { return path_; }
+
+    std::atomic<bool> busy = true;
+    int rowsTaken = 0;
+
+private:
+    record::LogAppend took()
+    {
+        if (busy)
+            return {record::LogAppend::Outcome::Waiting, "", false, waiting_};
+        rowsTaken += std::exchange(waiting_, 0);
+        return {};
+    }
+
+    const std::filesystem::path path_ = "line.csv";
+    std::mutex mutex_;
+    int waiting_ = 0;
+};
+
+// Hears how many rows wait; once told so, lets the log go, and finishes the line when none wait.
+class WaitingRows : public Heard {
+public:
+    void rowsWaiting(int rows) override
+    {
+        const std::lock_guard lock(mutex_);
+        heard.push_back(rows);
+        if (rows == freeAt && log != nullptr)
+            log->busy = false;
+        if (rows == 0 && line != nullptr)
+            line->finish();
+    }
+
+    int freeAt = -1;
+    HeldLog* log = nullptr;
+    station::ProductionLine* line = nullptr;
+    std::vector<int> heard;
+
+private:
+    std::mutex mutex_;
+};
+
+TEST_F(Line, RowsThatWaitForTheLogGoInOnceItIsFreeWhileTheLineRuns)
+{
+    // Units a long while apart: only the line's own tries can take the rows in between.
+    addPlace({{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 1'000'000s, "02:00:00:00:01:02", firmware()}});
+    HeldLog log;
+    WaitingRows heard;
+    heard.freeAt = 2;
+    heard.log = &log;
+    station::LinePlan plan;
+    station::ProductionLine line(plan, setups(), heard, &log);
+    heard.line = &line;
+    std::future<station::LineTotals> running = std::async(std::launch::async, [&line] { return line.run(); });
+    // Only to end a line that never frees its rows.
+    if (running.wait_for(30s) != std::future_status::ready)
+        line.finish();
+    const station::LineTotals totals = running.get();
+    EXPECT_EQ(heard.heard, (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(log.rowsTaken, 2);
+    EXPECT_EQ(totals.rowsWaiting, 0);
+    EXPECT_EQ(totals.notLogged, 0);
+}
+
+TEST_F(Line, RowsStillWaitingWhenTheLineEndsAreCountedAndAnEarlierLinesGoInFirst)
+{
+    addPlace({{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 30s, "02:00:00:00:01:02", firmware()}});
+    HeldLog log;
+    WaitingRows heard;
+    station::LinePlan plan;
+    plan.units = 2;
+    const station::LineTotals held = station::ProductionLine(plan, setups(), heard, &log).run();
+    EXPECT_EQ(held.rowsWaiting, 2);
+    EXPECT_EQ(heard.heard, (std::vector<int>{1, 2}));
+
+    // The next line, the log free: the rows the last one left go in before it starts.
+    log.busy = false;
+    benches.clear();
+    addPlace({});
+    WaitingRows next;
+    plan.units = 0;
+    const station::LineTotals freed = station::ProductionLine(plan, setups(), next, &log).run();
+    EXPECT_TRUE(next.heard.empty()) << "no row waited for this line";
+    EXPECT_EQ(log.rowsTaken, 2);
+    EXPECT_EQ(freed.rowsWaiting, 0);
 }
 
 }  // namespace
