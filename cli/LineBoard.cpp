@@ -41,6 +41,23 @@ void LineBoard::logFailed(const std::string& reason)
     changed_.notify_one();
 }
 
+void LineBoard::logMadeAgain()
+{
+    const std::lock_guard lock(mutex_);
+    ++news_.logMadeAgain;
+    fresh_ = true;
+    changed_.notify_one();
+}
+
+void LineBoard::rowsWaiting(int rows)
+{
+    const std::lock_guard lock(mutex_);
+    news_.totals.rowsWaiting = rows;
+    news_.rowsWaitingChanged = true;
+    fresh_ = true;
+    changed_.notify_one();
+}
+
 LineBoard::News LineBoard::take(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
@@ -50,6 +67,8 @@ LineBoard::News LineBoard::take(std::chrono::milliseconds timeout)
     news_.endedUnits.clear();
     news_.lines.clear();
     news_.logFailures.clear();
+    news_.logMadeAgain = 0;
+    news_.rowsWaitingChanged = false;
     return taken;
 }
 
@@ -86,7 +105,9 @@ std::string totalsText(const station::LineTotals& totals, const std::string& log
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", totals.unitsPerHour());
     return "updated " + std::to_string(totals.updated) + ", failed " + std::to_string(totals.failed) + ", skipped " +
-           std::to_string(totals.skipped) + ", " + rate + " units/h, log: " + (logPath.empty() ? "none" : logPath);
+           std::to_string(totals.skipped) + ", " + rate + " units/h, log: " + (logPath.empty() ? "none" : logPath) +
+           (totals.notLogged > 0 ? ", not logged " + std::to_string(totals.notLogged) : "") +
+           (totals.rowsWaiting > 0 ? ", " + station::rowsWaitingText(totals.rowsWaiting) : "");
 }
 
 }  // namespace flash

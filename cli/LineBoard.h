@@ -19,6 +19,8 @@ public:
     void placeChanged(std::size_t place, const station::PlaceStatus& status) override;
     void unitEnded(const station::UnitResult& unit, const station::LineTotals& totals) override;
     void logFailed(const std::string& reason) override;
+    void logMadeAgain() override;
+    void rowsWaiting(int rows) override;
 
     struct News {
         std::vector<station::PlaceStatus> places;
@@ -26,6 +28,8 @@ public:
         std::vector<station::UnitResult> endedUnits;  // since the last take
         std::vector<std::string> lines;               // plain lines since the last take
         std::vector<std::string> logFailures;         // since the last take
+        int logMadeAgain = 0;                         // times, since the last take
+        bool rowsWaitingChanged = false;              // since the last take; totals has the count
     };
     // Waits up to timeout for news, then takes it.
     News take(std::chrono::milliseconds timeout);
@@ -45,7 +49,8 @@ private:
 std::string placeStateText(const station::PlaceStatus& status);
 // A row of the live table: interface, hardware address and state in columns.
 std::string placeRow(const std::string& name, const station::PlaceStatus& status, std::size_t nameWidth);
-// "updated 12, failed 1, skipped 2, 40.0 units/h, log: line.csv"
+// "updated 12, failed 1, skipped 2, 40.0 units/h, log: line.csv", then what the
+// log could not take: ", not logged 1", ", log in use by another program: 3 rows waiting".
 std::string totalsText(const station::LineTotals& totals, const std::string& logPath);
 
 }  // namespace flash

@@ -80,8 +80,14 @@ int runLine(const FlashOptions& options, const Streams& streams)
     }
     running.join();
 
-    const int status = line.aborted() ? kInterrupted : kSuccess;
     totals.running = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    // Rows that are not in the log when the line ends make it a failure, even quiet.
+    if (totals.rowsWaiting > 0)
+        streams.messages << "zenvar-flash: " << station::rowsWaitingText(totals.rowsWaiting) << " in "
+                         << record::pathText(log->waitingPath())
+                         << "; the next line that names the log puts them in it first" << std::endl;
+    const bool rowsLost = totals.notLogged > 0 || totals.rowsWaiting > 0;
+    const int status = line.aborted() ? kInterrupted : rowsLost ? kSystemError : kSuccess;
     if (options.json) {
         nlohmann::ordered_json summary;
         summary["operation"] = "line";
@@ -90,6 +96,8 @@ int runLine(const FlashOptions& options, const Streams& streams)
         summary["updated"] = totals.updated;
         summary["failed"] = totals.failed;
         summary["skipped"] = totals.skipped;
+        summary["notLogged"] = totals.notLogged;
+        summary["rowsWaiting"] = totals.rowsWaiting;
         summary["unitsPerHour"] = totals.unitsPerHour();
         summary["log"] = options.logPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(options.logPath);
         summary["durationMs"] = totals.running.count();

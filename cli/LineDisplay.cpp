@@ -49,14 +49,22 @@ void LineDisplay::show(const LineBoard::News& news, std::chrono::milliseconds ru
         if (options_.json)
             streams_.out << jsonLine(unitJson(unit, options_)) << std::endl;
     }
-    if (options_.quiet)
-        return;
-    std::vector<std::string> notes = news.logFailures;
-    for (std::string& failure : notes)
-        failure = "zenvar-flash: the production log cannot take a row: " + failure;
-    if (!streams_.messagesOnTerminal) {
-        for (const std::string& line : news.lines)
-            streams_.messages << line << '\n';
+    // What the log could not do is said even when quiet: a row that is not in it is an error.
+    std::vector<std::string> notes;
+    for (const std::string& failure : news.logFailures)
+        notes.push_back("zenvar-flash: the production log cannot take a row: " + failure);
+    if (news.logMadeAgain > 0)
+        notes.push_back("zenvar-flash: the production log " + options_.logPath +
+                        " was gone; it is made again, with its header");
+    if (options_.quiet || !streams_.messagesOnTerminal) {
+        // On a terminal the totals row tells the rows that wait.
+        if (news.rowsWaitingChanged && !options_.quiet)
+            notes.push_back(news.totals.rowsWaiting > 0 ? station::rowsWaitingText(news.totals.rowsWaiting)
+                                                        : "log free again: the rows that waited are in it");
+        if (!options_.quiet) {
+            for (const std::string& line : news.lines)
+                streams_.messages << line << '\n';
+        }
         for (const std::string& note : notes)
             streams_.messages << note << '\n';
         streams_.messages << std::flush;

@@ -47,4 +47,14 @@ void LineToWindow::logFailed(const std::string& reason)
     application_.post([view = view_.logFailed, reason] { view(reason); });
 }
 
+void LineToWindow::logMadeAgain()
+{
+    application_.post(view_.logMadeAgain);
+}
+
+void LineToWindow::rowsWaiting(int rows)
+{
+    application_.post([view = view_.rowsWaiting, rows] { view(rows); });
+}
+
 }  // namespace stationwindow

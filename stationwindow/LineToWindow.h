@@ -15,6 +15,8 @@ struct LineView {
     std::function<void(std::size_t place, const station::PlaceStatus& status)> placeChanged;
     std::function<void(const station::UnitResult& unit, const station::LineTotals& totals)> unitEnded;
     std::function<void(const std::string& reason)> logFailed;
+    std::function<void()> logMadeAgain;
+    std::function<void(int rows)> rowsWaiting;
 };
 
 // Hears the line on the places' threads and posts what it hears to the window's
@@ -30,6 +32,8 @@ public:
     void placeChanged(std::size_t place, const station::PlaceStatus& status) override;
     void unitEnded(const station::UnitResult& unit, const station::LineTotals& totals) override;
     void logFailed(const std::string& reason) override;
+    void logMadeAgain() override;
+    void rowsWaiting(int rows) override;
 
 private:
     struct Slots;

@@ -30,7 +30,9 @@ std::string totalsText(const station::LineTotals& totals, const std::string& log
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", totals.unitsPerHour());
     return "Updated: " + std::to_string(totals.updated) + "   Failed: " + std::to_string(totals.failed) +
-           "   Skipped: " + std::to_string(totals.skipped) + "   Units per hour: " + rate + "   Log: " + logPath;
+           "   Skipped: " + std::to_string(totals.skipped) + "   Units per hour: " + rate + "   Log: " + logPath +
+           (totals.notLogged > 0 ? "   Not logged: " + std::to_string(totals.notLogged) : "") +
+           (totals.rowsWaiting > 0 ? "   (" + station::rowsWaitingText(totals.rowsWaiting) + ")" : "");
 }
 
 }  // namespace stationwindow

@@ -11,7 +11,8 @@ namespace stationwindow {
 std::string placeStateText(const station::PlaceStatus& status);
 // What a screen reader hears when a unit ends: "wlan2: updated, 00:11:22:33:44:55".
 std::string unitEndedText(const station::UnitResult& unit);
-// "Updated: 12   Failed: 1   Skipped: 2   Units per hour: 40.0   Log: /path/line.csv"
+// "Updated: 12   Failed: 1   Skipped: 2   Units per hour: 40.0   Log: /path/line.csv", then
+// what the log could not take: "   Not logged: 1", "   (log in use by another program: 3 rows waiting)".
 std::string totalsText(const station::LineTotals& totals, const std::string& logPath);
 
 }  // namespace stationwindow

@@ -233,6 +233,8 @@ void StationWindow::btStartClick()
         showUnit(unit, totals);
     };
     view.logFailed = [this](const std::string& reason) { showLogFailure(reason); };
+    view.logMadeAgain = [this] { showLogMadeAgain(); };
+    view.rowsWaiting = [this](int rows) { showRowsWaiting(rows); };
     observer_ = std::make_unique<LineToWindow>(application(), setups.size(), std::move(view));
     log_ = std::move(log);
     logPath_ = chosen.logPath;
@@ -242,7 +244,9 @@ void StationWindow::btStartClick()
     closeWhenEnded_ = false;
     logFailureShown_ = false;
     lockSettings(true);
-    lbTotals.setText(totalsText({}, logPath_));
+    totals_ = {};
+    lbTotals.setText(totalsText(totals_, logPath_));
+    lbTotals.setColor(tk::clBtnFace);
     lbStatus.setText("The line runs on " + std::to_string(setups.size()) +
                      (setups.size() == 1 ? " place" : " places") + ": power a unit on at a place.");
     lineThread_ = std::thread([this] {
@@ -350,7 +354,8 @@ void StationWindow::announceProgress()
 
 void StationWindow::showUnit(const station::UnitResult& unit, const station::LineTotals& totals)
 {
-    lbTotals.setText(totalsText(totals, logPath_));
+    totals_ = totals;
+    lbTotals.setText(totalsText(totals_, logPath_));
     lbStatus.setText(unitEndedText(unit));
 }
 
@@ -358,6 +363,8 @@ void StationWindow::showLogFailure(const std::string& reason)
 {
     const std::string text = "The log file could not take a unit's row: " + reason;
     lbStatus.setText(text);
+    // In view for the rest of the line, which counts such rows in the totals.
+    lbTotals.setColor(tk::clRed);
     // Once per line: the line goes on, and the box must not come back for every unit.
     if (!logFailureShown_) {
         logFailureShown_ = true;
@@ -365,16 +372,37 @@ void StationWindow::showLogFailure(const std::string& reason)
     }
 }
 
+void StationWindow::showLogMadeAgain()
+{
+    lbStatus.setText("The log file " + logPath_ + " was gone: it is made again, with its header.");
+}
+
+void StationWindow::showRowsWaiting(int rows)
+{
+    totals_.rowsWaiting = rows;
+    lbTotals.setText(totalsText(totals_, logPath_));
+    lbStatus.setText(rows > 0 ? station::rowsWaitingText(rows) : "The log file is free again: the rows that waited are in it.");
+}
+
 void StationWindow::lineEnded(const station::LineTotals& totals, const std::string& error)
 {
     if (lineThread_.joinable())
         lineThread_.join();
+    const std::string waitingPath = log_ ? record::pathText(log_->waitingPath()) : "";
     line_.reset();
     observer_.reset();
     log_.reset();
     lockSettings(false);
-    lbTotals.setText(totalsText(totals, logPath_));
-    lbStatus.setText(error.empty() ? "The line has stopped." : "The line has stopped: " + error);
+    totals_ = totals;
+    lbTotals.setText(totalsText(totals_, logPath_));
+    std::string ending = error;
+    if (ending.empty() && totals.notLogged > 0)
+        ending = std::to_string(totals.notLogged) + (totals.notLogged == 1 ? " row is" : " rows are") +
+                 " not in the log file";
+    if (ending.empty() && totals.rowsWaiting > 0)
+        ending = station::rowsWaitingText(totals.rowsWaiting) + " in " + waitingPath +
+                 "; the next line that names the log puts them in it first";
+    lbStatus.setText(ending.empty() ? "The line has stopped." : "The line has stopped: " + ending);
     if (closeWhenEnded_)
         application().close(*this);
 }

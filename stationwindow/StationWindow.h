@@ -87,6 +87,8 @@ private:
     void showPlace(std::size_t place, const station::PlaceStatus& status);
     void showUnit(const station::UnitResult& unit, const station::LineTotals& totals);
     void showLogFailure(const std::string& reason);
+    void showLogMadeAgain();
+    void showRowsWaiting(int rows);
     void lineEnded(const station::LineTotals& totals, const std::string& error);
     void announceProgress();
 
@@ -98,6 +100,7 @@ private:
     std::vector<station::PlaceStatus> shown_;
     std::unique_ptr<record::ProductionLog> log_;
     std::string logPath_;
+    station::LineTotals totals_;  // as the totals line shows them
     std::unique_ptr<LineToWindow> observer_;
     std::unique_ptr<station::ProductionLine> line_;
     std::thread lineThread_;

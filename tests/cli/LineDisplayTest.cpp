@@ -1,5 +1,6 @@
 // What the line shows of itself: each unit's JSON line with every member a single
-// update has, and the live table, which stays whole when a note goes out above it.
+// update has, the live table, which stays whole when a note goes out above it, and
+// what the production log could not do, which is said even when quiet.
 
 #include "LineDisplay.h"
 
@@ -100,6 +101,55 @@ TEST(LineDisplay, TheTableIsDrawnWholeAgainBelowANoteOfTheLog)
     news.logFailures.clear();
     display.show(news, 0ms);
     EXPECT_EQ(messages.str(), "\x1b[3A" + table) << "the note is overwritten";
+}
+
+TEST(LineDisplay, WhatTheLogCouldNotDoIsSaidEvenQuietAndTheRowsThatWaitWhenNot)
+{
+    const std::string failure = "zenvar-flash: the production log cannot take a row: line.csv: not a regular file\n";
+    const std::string madeAgain = "zenvar-flash: the production log line.csv was gone; it is made again, with its header\n";
+    const struct {
+        bool quiet;
+        std::string shown;
+        std::string whenFree;
+    } cases[] = {
+        {false, failure + madeAgain + "log in use by another program: 3 rows waiting\n",
+         "log free again: the rows that waited are in it\n"},
+        {true, failure + madeAgain, ""},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.quiet ? "quiet" : "plain lines");
+        flash::FlashOptions options;
+        options.logPath = "line.csv";
+        options.quiet = each.quiet;
+        std::ostringstream out, messages;
+        const flash::Streams streams{out, messages, false};
+        flash::LineBoard board({"pc1"});
+        flash::LineDisplay display(options, streams, board.placeNames());
+        station::PlaceStatus updating;
+        updating.state = station::PlaceState::Updating;
+        board.placeChanged(0, updating);
+        board.logFailed("line.csv: not a regular file");
+        board.logMadeAgain();
+        board.rowsWaiting(3);
+        display.show(board.take(0ms), 0ms);
+        EXPECT_EQ(messages.str(), (each.quiet ? "" : "pc1: updating\n") + each.shown);
+        messages.str("");
+        board.rowsWaiting(0);
+        display.show(board.take(0ms), 0ms);
+        EXPECT_EQ(messages.str(), each.whenFree);
+    }
+}
+
+TEST(LineDisplay, TheTotalsRowTellsTheRowsNotLoggedAndThoseThatWait)
+{
+    station::LineTotals totals;
+    totals.updated = 4;
+    EXPECT_EQ(flash::totalsText(totals, "line.csv"), "updated 4, failed 0, skipped 0, 0.0 units/h, log: line.csv");
+    totals.notLogged = 1;
+    totals.rowsWaiting = 1;
+    EXPECT_EQ(flash::totalsText(totals, "line.csv"),
+              "updated 4, failed 0, skipped 0, 0.0 units/h, log: line.csv, not logged 1, "
+              "log in use by another program: 1 row waiting");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct Shown {
     std::vector<std::pair<std::size_t, int>> places;  // place, percent
     std::vector<std::string> units;
     std::vector<std::string> logFailures;
+    std::vector<std::string> logNews;  // "made again", "3 waiting"
 };
 
 stationwindow::LineView viewInto(Shown& shown)
@@ -28,6 +29,8 @@ stationwindow::LineView viewInto(Shown& shown)
         shown.units.push_back(unit.interfaceName);
     };
     view.logFailed = [&shown](const std::string& reason) { shown.logFailures.push_back(reason); };
+    view.logMadeAgain = [&shown] { shown.logNews.push_back("made again"); };
+    view.rowsWaiting = [&shown](int rows) { shown.logNews.push_back(std::to_string(rows) + " waiting"); };
     return view;
 }
 
@@ -59,9 +62,12 @@ TEST(LineToWindow, ThePlacesProgressWaitsAsOneNewestStatusEachAndOutcomesAllArri
     for (std::thread& place : places)
         place.join();
     observer.logFailed("line.csv: No space left on device");
+    observer.logMadeAgain();
+    observer.rowsWaiting(3);
+    observer.rowsWaiting(0);
 
-    // Two places' progress, two outcomes and the log's failure.
-    EXPECT_EQ(platform.postedWaiting(), 5u);
+    // Two places' progress, two outcomes and the log's news: each of these.
+    EXPECT_EQ(platform.postedWaiting(), 8u);
     platform.processMessages();
     EXPECT_EQ(platform.postedWaiting(), 0u);
     std::sort(shown.places.begin(), shown.places.end());
@@ -69,6 +75,7 @@ TEST(LineToWindow, ThePlacesProgressWaitsAsOneNewestStatusEachAndOutcomesAllArri
     std::sort(shown.units.begin(), shown.units.end());
     EXPECT_EQ(shown.units, (std::vector<std::string>{"pc1", "pc2"}));
     EXPECT_EQ(shown.logFailures, std::vector<std::string>{"line.csv: No space left on device"});
+    EXPECT_EQ(shown.logNews, (std::vector<std::string>{"made again", "3 waiting", "0 waiting"}));
 
     // Once shown, the next change is posted again.
     observer.placeChanged(1, updating(7));

@@ -244,7 +244,14 @@ TEST_F(StationWindowTest, StartRefusesSettingsThatCannotRunALineAndSaysWhy)
          "Tick at least one place: the network interface of each adapter on the bench."},
         {"no log", [&] { window->eLogFile.setText(""); }, "Name the log file that keeps every unit's outcome."},
         {"a log that cannot be opened", [&] { window->eLogFile.setText(record::pathText(folder_.path())); },
-         "Cannot append to the log file "},
+         "Cannot append to the log file " + record::pathText(folder_.path()) + ": not a regular file"},
+        {"another program's file as the log",
+         [&] {
+             writeFile(folder_.file("other.csv"), {'a', ',', 'b', '\r', '\n'});
+             window->eLogFile.setText(record::pathText(folder_.file("other.csv")));
+         },
+         "Cannot append to the log file " + record::pathText(folder_.file("other.csv")) +
+             ": its first line is \"a,b\", not the production log's header"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
@@ -409,19 +416,59 @@ TEST_F(StationWindowTest, AnInterfaceGoneSinceRefreshIsRefusedWithABox)
     EXPECT_FALSE(window->rows[0].pbProgress.visible());
 }
 
-TEST_F(StationWindowTest, ALogThatCannotTakeRowsIsToldOnceAndTheLineGoesOn)
+TEST_F(StationWindowTest, ALogThatCannotTakeRowsIsToldOnceAndInRedUntilTheLineEnds)
 {
-    bench.visits["pc1"] = {{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 100'000s, "02:00:00:00:01:02", firmware()}};
-    fillIn();
-    window->cbPlaces[1].setChecked(false);
-    window->eLogFile.setText("/dev/full");
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    // A folder where the log was: no row can go there.
+    std::filesystem::remove(logPath_);
+    std::filesystem::create_directory(logPath_);
+    held->release();
+    ASSERT_TRUE(pumpUntil([&] { return window->lbTotals.text().starts_with("Updated: 1 "); }));
+    const std::string failure =
+        "The log file could not take a unit's row: " + record::pathText(logPath_) + ": not a regular file";
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, failure);
+    EXPECT_TRUE(window->lineRunning());
+    EXPECT_TRUE(window->lbTotals.text().ends_with("   Not logged: 1")) << window->lbTotals.text();
+    EXPECT_EQ(window->lbTotals.color(), tk::clRed);
+
+    // Other news on the status line leaves the totals red, to the end of the line.
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    EXPECT_EQ(window->lbTotals.color(), tk::clRed);
+    EXPECT_TRUE(window->lbTotals.text().ends_with("   Not logged: 1")) << window->lbTotals.text();
+    EXPECT_EQ(window->lbStatus.text(), "The line has stopped: 1 row is not in the log file");
+
+    // The next line starts without.
+    std::filesystem::remove(logPath_);
     window->btStart.click();
     ASSERT_TRUE(window->lineRunning());
-    ASSERT_TRUE(pumpUntil([&] { return window->lbTotals.text().starts_with("Updated: 2 "); }));
-    platform.processMessages();
-    ASSERT_EQ(platform.boxes.size(), 1u);
-    EXPECT_EQ(platform.boxes[0].text, "The log file could not take a unit's row: /dev/full: No space left on device");
-    EXPECT_TRUE(window->lineRunning());
+    EXPECT_EQ(window->lbTotals.color(), tk::clBtnFace);
+    EXPECT_EQ(window->lbTotals.text().find("Not logged"), std::string::npos);
+}
+
+TEST_F(StationWindowTest, ALogDeletedWhileTheLineRunsIsMadeAgainAndSaidSo)
+{
+    // An earlier line's log, which someone deletes once this line runs.
+    std::filesystem::create_directories(logPath_.parent_path());
+    const std::string header = record::ProductionLog::headerLine();
+    writeFile(logPath_, std::vector<std::uint8_t>(header.begin(), header.end()));
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    std::filesystem::remove(logPath_);
+    held->release();
+    ASSERT_TRUE(pumpUntil([&] { return window->lbTotals.text().starts_with("Updated: 1 "); }));
+    const std::string madeAgain =
+        "The log file " + record::pathText(logPath_) + " was gone: it is made again, with its header.";
+    EXPECT_EQ(std::count(platform.announcements.begin(), platform.announcements.end(), madeAgain), 1);
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    const CsvRows rows = readCsvFile(logPath_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "time");
+    EXPECT_EQ(rows[1][1], "pc1");
+    EXPECT_EQ(window->lbStatus.text(), "The line has stopped.");
 }
 
 TEST_F(StationWindowTest, ALineThatEndsWhileTheSecondStopAsksIsLeftAsItEnded)
