@@ -9,7 +9,6 @@
 #include "RecordTestSupport.h"
 #include "record/PathText.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
