@@ -315,4 +315,44 @@ TEST_F(Line, TheBatchEndsTheLine)
     EXPECT_EQ(outputLines().back()["updated"], 2);
 }
 
+TEST_F(Line, ALogDeletedIsMadeAgainAndARowThatCannotBeWrittenIsSaidEvenQuietAndFailsTheLine)
+{
+    startLine({"--quiet", "--units", "3"});
+    powerOn(0, "02:00:00:00:01:0a", {});
+    awaitUnit("02:00:00:00:01:0a", "completed");
+    // Deleted while the line runs: the next row makes it again, with its header.
+    std::filesystem::remove(logPath());
+    powerOn(1, "02:00:00:00:02:0a", {});
+    awaitUnit("02:00:00:00:02:0a", "completed");
+    const CsvRows madeAgain = readCsvFile(logPath());
+    ASSERT_EQ(madeAgain.size(), 2u) << readText(logPath());
+    EXPECT_EQ(madeAgain[0][0], "time");
+    EXPECT_EQ(madeAgain[1][2], "02:00:00:00:02:0a");
+    // A folder in its place: the next row goes nowhere, and says so.
+    std::filesystem::remove(logPath());
+    std::filesystem::create_directory(logPath());
+    // Quiet, the line does not say when the place sees its unit go: the next unit simply answers.
+    current.at(0)->stop();
+    runOrThrow({"ip", "-n", network->adapterSide(0), "link", "set", "adapter", "down"});
+    powerOn(0, "02:00:00:00:01:0b", {});
+    const std::optional<int> status = line->wait(60s);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << readText(outputPath());
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << readText(outputPath());
+
+    const std::string told = readText(outputPath());
+    EXPECT_EQ(occurrences("zenvar-flash: the production log " + logPath().string() +
+                          " was gone; it is made again, with its header\n"),
+              1u)
+        << told;
+    EXPECT_EQ(occurrences("zenvar-flash: the production log cannot take a row: " + logPath().string() +
+                          ": not a regular file\n"),
+              1u)
+        << told;
+    const json summary = outputLines().back();
+    EXPECT_EQ(summary["updated"], 3) << told;
+    EXPECT_EQ(summary["notLogged"], 1) << told;
+    EXPECT_EQ(summary["rowsWaiting"], 0) << told;
+    EXPECT_EQ(summary["exitStatus"], 1) << told;
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -136,6 +138,66 @@ TEST_F(WineLine, CtrlCTwiceAbortsTheRunningUpdatesAfterTheirBlock)
     ASSERT_EQ(rows.size(), 3u) << readText(logPath());
     EXPECT_EQ(rows[1][6], "130");
     EXPECT_EQ(rows[2][6], "130");
+}
+
+// A spreadsheet that holds the log so that no other program may open it neither
+// stops the line nor loses a row: the rows wait, the line says how many, and they
+// go in, in order, as soon as it lets go.
+TEST_F(WineLine, RowsWaitWhileAnotherProgramHoldsTheLogAndGoInOnceItLetsGo)
+{
+    const std::filesystem::path output = folder.file("line.out");
+    Child line(underWine(ZENVAR_FLASH_EXE_PATH, lineArguments()),
+               {output, {"TMPDIR=" + folder.path().string()}});
+    auto told = [&](const std::string& text) { return readText(output).find(text) != std::string::npos; };
+    auto await = [&](const std::function<bool()>& done, const std::string& what) {
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline || line.poll())
+                return ::testing::AssertionFailure() << "not " << what << ":\n" << readText(output);
+            std::this_thread::sleep_for(100ms);
+        }
+        return ::testing::AssertionSuccess();
+    };
+    // The line has started once it made its log.
+    ASSERT_TRUE(await([&] { return std::filesystem::exists(logPath()); }, "started"));
+
+    // The other program runs in the line's Wine prefix, whose server enforces share modes.
+    std::optional<pid_t> program;
+    ASSERT_TRUE(await([&] { return (program = processIn(network->pcSide(), ZENVAR_FLASH_EXE_PATH)).has_value(); },
+                      "running"));
+    std::string prefix;
+    std::vector<std::string> wineEnvironment;
+    std::istringstream environment(readText("/proc/" + std::to_string(*program) + "/environ"));
+    for (std::string variable; std::getline(environment, variable, '\0');) {
+        if (variable.starts_with("WINEPREFIX="))
+            prefix = variable.substr(variable.find('=') + 1);
+        else if (variable.starts_with("TMPDIR="))
+            wineEnvironment.push_back(variable);
+    }
+    ASSERT_FALSE(prefix.empty());
+    const std::filesystem::path holderOutput = folder.file("hold.out");
+    Child spreadsheet(network->inPc({WINE_RUN_PATH, "--join", prefix, HOLD_FILE_EXE_PATH, windowsPath(logPath()), "none"}),
+                      {holderOutput, wineEnvironment});
+    ASSERT_TRUE(await([&] { return readText(holderOutput).find("held") != std::string::npos; }, "held"))
+        << readText(holderOutput);
+
+    startAdapters({});
+    ASSERT_TRUE(await([&] { return told("log in use by another program: 2 rows waiting"); }, "waiting"));
+    EXPECT_EQ(readCsvFile(logPath()).size(), 0u) << "a row went into the held log";
+    spreadsheet.stop();
+    ASSERT_TRUE(await([&] { return told("log free again: the rows that waited are in it"); }, "free again"));
+    {
+        SCOPED_TRACE(readText(logPath()));
+        expectAnUpdatedUnitAtEachPlace(readCsvFile(logPath()), windowsPath(imagePath()));
+    }
+
+    ::kill(*program, SIGINT);
+    const std::optional<int> status = line.wait(60s);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << readText(output);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << readText(output);
+    const json summary = jsonLines(readText(output)).back();
+    EXPECT_EQ(summary["rowsWaiting"], 0);
+    EXPECT_EQ(summary["notLogged"], 0);
 }
 
 }  // namespace

@@ -258,4 +258,57 @@ TEST_F(WineStationWindow, UpdatesAUnitAtEachPlaceReadThroughMsaaStopsAndCloses)
     expectAnUpdatedUnitAtEachPlace(rows, windowsPath(imagePath()));
 }
 
+// A spreadsheet that opened the log first, letting others read it but not write,
+// neither stops Start nor loses a row: the totals say how many rows wait, and they
+// go in once it lets go.
+TEST_F(WineStationWindow, ALogThatASpreadsheetHoldsKeepsTheRowsWaitingUntilItLetsGo)
+{
+    try {
+        const auto pc2Offered = [](const std::vector<Read>& read) {
+            return std::any_of(read.begin(), read.end(),
+                               [](const Read& control) { return control.name == "pc2  192.168.4.2/24"; });
+        };
+        const std::vector<Read> before = readUntil(pc2Offered);
+        ASSERT_GE(before.size(), 10u) << testing::PrintToString(before);
+        const std::string logName = before[9].value;
+        const std::filesystem::path log = onDriveC(logName);
+        std::filesystem::create_directories(log.parent_path());
+        const std::filesystem::path holderOutput = folder.file("hold.out");
+        Child spreadsheet(network->inPc({WINE_RUN_PATH, "--join", prefix.string(), HOLD_FILE_EXE_PATH, logName, "read"}),
+                          {holderOutput, wineEnvironment});
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (readText(holderOutput).find("held") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_NE(readText(holderOutput).find("held"), std::string::npos) << readText(holderOutput);
+
+        desktop->xdotool({"type", "--delay", "8", windowsPath(imagePath())});
+        desktop->keys("Tab Tab space Tab space alt+s");
+        const auto totalsSay = [](const std::string& text) {
+            return [text](const std::vector<Read>& read) {
+                return read.size() >= 2 && read[read.size() - 2].name.find(text) != std::string::npos;
+            };
+        };
+        const std::vector<Read> waiting = readUntil(totalsSay("Updated: 2 "));
+        ASSERT_GE(waiting.size(), 2u);
+        EXPECT_TRUE(waiting[waiting.size() - 2].name.ends_with("   (log in use by another program: 2 rows waiting)"))
+            << testing::PrintToString(waiting) << desktop->programOutput();
+        EXPECT_EQ(readText(log), "") << "a row went into the held log";
+
+        spreadsheet.stop();
+        const std::vector<Read> free = readUntil([](const std::vector<Read>& read) {
+            return !read.empty() && read.back().name == "The log file is free again: the rows that waited are in it.";
+        });
+        ASSERT_GE(free.size(), 2u);
+        EXPECT_TRUE(free[free.size() - 2].name.ends_with("   Log: " + logName)) << testing::PrintToString(free);
+        expectAnUpdatedUnitAtEachPlace(readCsvFile(log), windowsPath(imagePath()));
+
+        desktop->keys("alt+t");
+        readUntil([](const std::vector<Read>& read) { return !read.empty() && read.back().name == kStopped; });
+        desktop->askToClose();
+        EXPECT_TRUE(desktop->waitUntilGone(kStationTitle, 30s));
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+}
+
 }  // namespace

@@ -19,17 +19,16 @@ std::filesystem::path besideThisProgram(const wchar_t* name)
 FileHolder::FileHolder(const std::filesystem::path& path, Share share)
 {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE inputRead = nullptr, inputWrite = nullptr, outputRead = nullptr, outputWrite = nullptr;
-    if (!CreatePipe(&inputRead, &inputWrite, &inherited, 0) || !CreatePipe(&outputRead, &outputWrite, &inherited, 0))
+    HANDLE outputRead = nullptr, outputWrite = nullptr;
+    if (!CreatePipe(&outputRead, &outputWrite, &inherited, 0))
         throw std::runtime_error("FileHolder: no pipe");
-    // The child takes the other ends only.
-    SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+    // The child takes the writing end only.
     SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inputRead;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = outputWrite;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::wstring command = L"\"" + besideThisProgram(L"hold-file.exe").wstring() + L"\" \"" + path.wstring() + L"\" " +
@@ -37,16 +36,14 @@ FileHolder::FileHolder(const std::filesystem::path& path, Share share)
     PROCESS_INFORMATION started{};
     const bool running =
         CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started);
-    CloseHandle(inputRead);
+    const DWORD error = GetLastError();
     CloseHandle(outputWrite);
     if (!running) {
-        CloseHandle(inputWrite);
         CloseHandle(outputRead);
-        throw std::runtime_error("FileHolder: hold-file.exe does not start: error " + std::to_string(GetLastError()));
+        throw std::runtime_error("FileHolder: hold-file.exe does not start: error " + std::to_string(error));
     }
     CloseHandle(started.hThread);
     process_ = started.hProcess;
-    input_ = inputWrite;
 
     // "held", or the end of its output when it could not.
     std::string said;
@@ -68,11 +65,9 @@ FileHolder::~FileHolder()
 
 void FileHolder::release()
 {
-    if (input_ != nullptr) {
-        CloseHandle(input_);
-        input_ = nullptr;
-    }
     if (process_ != nullptr) {
+        // Ended as a program that is closed ends: the system lets go of its files.
+        TerminateProcess(process_, 0);
         WaitForSingleObject(process_, 30'000);
         CloseHandle(process_);
         process_ = nullptr;

@@ -22,5 +22,4 @@ public:
 
 private:
     void* process_ = nullptr;
-    void* input_ = nullptr;
 };

@@ -1,7 +1,8 @@
 // hold-file PATH none|read: holds PATH as a spreadsheet that opened it does (making
 // it when missing), letting no other program open it (none) or letting others read
-// it only (read), says "held" on its standard output, and lets go once its standard
-// input ends. The Windows suites start it beside the production log.
+// it only (read), says "held" on its standard output, and holds it until it is
+// ended. The Windows suites and the Wine end-to-end tests start it beside the
+// production log.
 
 #include <windows.h>
 
@@ -23,9 +24,6 @@ int main(int argc, char** argv)
     }
     std::puts("held");
     std::fflush(stdout);
-    char byte = 0;
-    while (std::fread(&byte, 1, 1, stdin) == 1) {
-    }
-    CloseHandle(file);
+    Sleep(INFINITE);
     return 0;
 }
