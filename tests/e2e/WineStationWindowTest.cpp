@@ -288,9 +288,9 @@ TEST_F(WineStationWindow, ALogThatASpreadsheetHoldsKeepsTheRowsWaitingUntilItLet
                 return read.size() >= 2 && read[read.size() - 2].name.find(text) != std::string::npos;
             };
         };
-        const std::vector<Read> waiting = readUntil(totalsSay("Updated: 2 "));
+        const std::vector<Read> waiting = readUntil(totalsSay("   (log in use by another program: 2 rows waiting)"));
         ASSERT_GE(waiting.size(), 2u);
-        EXPECT_TRUE(waiting[waiting.size() - 2].name.ends_with("   (log in use by another program: 2 rows waiting)"))
+        EXPECT_TRUE(waiting[waiting.size() - 2].name.starts_with("Updated: 2 "))
             << testing::PrintToString(waiting) << desktop->programOutput();
         EXPECT_EQ(readText(log), "") << "a row went into the held log";
 
