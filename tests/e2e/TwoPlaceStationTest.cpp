@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace e2e {
 
@@ -40,6 +41,23 @@ void TwoPlaceStationTest::expectAnUpdatedUnitAtEachPlace(CsvRows rows, const std
         EXPECT_EQ(row[9], imageName);
         EXPECT_EQ(row[10].size(), 64u);
     }
+}
+
+std::unique_ptr<Child> TwoPlaceStationTest::holdFile(const std::string& prefix,
+                                                     const std::vector<std::string>& environment,
+                                                     const std::string& windowsName, const std::string& share) const
+{
+    const std::filesystem::path output = folder.file("hold-file.out");
+    auto holder = std::make_unique<Child>(
+        network->inPc({WINE_RUN_PATH, "--join", prefix, HOLD_FILE_EXE_PATH, windowsName, share}),
+        ChildOptions{output, environment});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (readText(output).find("held") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline || holder->poll())
+            throw std::runtime_error("hold-file.exe does not hold " + windowsName + ": " + readText(output));
+        std::this_thread::sleep_for(100ms);
+    }
+    return holder;
 }
 
 }  // namespace e2e

@@ -32,6 +32,12 @@ protected:
     // its hardware address, the image as the program named it and the image's digest.
     void expectAnUpdatedUnitAtEachPlace(CsvRows rows, const std::string& imageName) const;
 
+    // A spreadsheet's hold on a file (Windows's name), as hold-file.exe takes it with
+    // share ("none", "read") in the Wine prefix of a running program, whose server
+    // enforces share modes; environment: that program's TMPDIR. Returns once held.
+    std::unique_ptr<Child> holdFile(const std::string& prefix, const std::vector<std::string>& environment,
+                                    const std::string& windowsName, const std::string& share) const;
+
     std::filesystem::path imagePath() const { return folder.file("SAMPLE.ZNVF"); }
 
     TempDir folder;

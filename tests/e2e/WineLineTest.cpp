@@ -175,16 +175,12 @@ TEST_F(WineLine, RowsWaitWhileAnotherProgramHoldsTheLogAndGoInOnceItLetsGo)
             wineEnvironment.push_back(variable);
     }
     ASSERT_FALSE(prefix.empty());
-    const std::filesystem::path holderOutput = folder.file("hold.out");
-    Child spreadsheet(network->inPc({WINE_RUN_PATH, "--join", prefix, HOLD_FILE_EXE_PATH, windowsPath(logPath()), "none"}),
-                      {holderOutput, wineEnvironment});
-    ASSERT_TRUE(await([&] { return readText(holderOutput).find("held") != std::string::npos; }, "held"))
-        << readText(holderOutput);
+    const std::unique_ptr<Child> spreadsheet = holdFile(prefix, wineEnvironment, windowsPath(logPath()), "none");
 
     startAdapters({});
     ASSERT_TRUE(await([&] { return told("log in use by another program: 2 rows waiting"); }, "waiting"));
     EXPECT_EQ(readCsvFile(logPath()).size(), 0u) << "a row went into the held log";
-    spreadsheet.stop();
+    spreadsheet->stop();
     ASSERT_TRUE(await([&] { return told("log free again: the rows that waited are in it"); }, "free again"));
     {
         SCOPED_TRACE(readText(logPath()));

@@ -139,6 +139,15 @@ protected:
         return controls;
     }
 
+    // The window once it lists the places, which it does once it shows.
+    std::vector<Read> readOffered() const
+    {
+        return readUntil([](const std::vector<Read>& read) {
+            return std::any_of(read.begin(), read.end(),
+                               [](const Read& control) { return control.name == "pc2  192.168.4.2/24"; });
+        });
+    }
+
     // A path on the prefix's drive C: as a Linux path.
     std::filesystem::path onDriveC(std::string windowsName) const
     {
@@ -159,13 +168,8 @@ TEST_F(WineStationWindow, UpdatesAUnitAtEachPlaceReadThroughMsaaStopsAndCloses)
     try {
         // Before the line runs, in the window's order: each box named by its label,
         // the buttons without "&", a check box per place with its interface and
-        // address, the log proposed in the record folder; no row shows yet. The
-        // places are listed once the window shows.
-        const auto pc2Offered = [](const std::vector<Read>& read) {
-            return std::any_of(read.begin(), read.end(),
-                               [](const Read& control) { return control.name == "pc2  192.168.4.2/24"; });
-        };
-        const std::vector<Read> before = readUntil(pc2Offered);
+        // address, the log proposed in the record folder; no row shows yet.
+        const std::vector<Read> before = readOffered();
         ASSERT_GE(before.size(), 10u) << testing::PrintToString(before);
         const std::string defaultLog = before[9].value;
         EXPECT_TRUE(defaultLog.starts_with("C:\\users\\") &&
@@ -264,22 +268,12 @@ TEST_F(WineStationWindow, UpdatesAUnitAtEachPlaceReadThroughMsaaStopsAndCloses)
 TEST_F(WineStationWindow, ALogThatASpreadsheetHoldsKeepsTheRowsWaitingUntilItLetsGo)
 {
     try {
-        const auto pc2Offered = [](const std::vector<Read>& read) {
-            return std::any_of(read.begin(), read.end(),
-                               [](const Read& control) { return control.name == "pc2  192.168.4.2/24"; });
-        };
-        const std::vector<Read> before = readUntil(pc2Offered);
+        const std::vector<Read> before = readOffered();
         ASSERT_GE(before.size(), 10u) << testing::PrintToString(before);
         const std::string logName = before[9].value;
         const std::filesystem::path log = onDriveC(logName);
         std::filesystem::create_directories(log.parent_path());
-        const std::filesystem::path holderOutput = folder.file("hold.out");
-        Child spreadsheet(network->inPc({WINE_RUN_PATH, "--join", prefix.string(), HOLD_FILE_EXE_PATH, logName, "read"}),
-                          {holderOutput, wineEnvironment});
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (readText(holderOutput).find("held") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(100ms);
-        ASSERT_NE(readText(holderOutput).find("held"), std::string::npos) << readText(holderOutput);
+        const std::unique_ptr<Child> spreadsheet = holdFile(prefix.string(), wineEnvironment, logName, "read");
 
         desktop->xdotool({"type", "--delay", "8", windowsPath(imagePath())});
         desktop->keys("Tab Tab space Tab space alt+s");
@@ -294,7 +288,7 @@ TEST_F(WineStationWindow, ALogThatASpreadsheetHoldsKeepsTheRowsWaitingUntilItLet
             << testing::PrintToString(waiting) << desktop->programOutput();
         EXPECT_EQ(readText(log), "") << "a row went into the held log";
 
-        spreadsheet.stop();
+        spreadsheet->stop();
         const std::vector<Read> free = readUntil([](const std::vector<Read>& read) {
             return !read.empty() && read.back().name == "The log file is free again: the rows that waited are in it.";
         });
