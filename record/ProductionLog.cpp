@@ -53,7 +53,8 @@ std::string shown(std::string line)
                 line.resize(start);
         }
     }
-    std::replace_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    std::replace_if(line.begin(), line.end(), control, '?');
     return "\"" + line + (cut ? "...\"" : "\"");
 }
 
@@ -188,7 +189,7 @@ ProductionLog::Written ProductionLog::write(const std::string& rows)
 LogAppend ProductionLog::append(const UnitRow& row)
 {
     const std::string line = rowLine(row);
-    // Held through this row, so that no other writer slips a row in between.
+    // The rows that wait, held through this row when there are any, so that they keep their order.
     std::optional<SharedAppendFile> waiting;
     waiting.emplace(waitingPath_, SharedAppendFile::IfMissing::Leave);
     const bool rowsWait = waiting->status() == Status::Open && waiting->size() > 0;
@@ -205,8 +206,10 @@ LogAppend ProductionLog::append(const UnitRow& row)
         waiting.emplace(waitingPath_, SharedAppendFile::IfMissing::Make);
     }
     const std::string cannotWait = std::string(kInUse) + "; the row cannot wait in " + pathText(waitingPath_) + ": ";
-    if (waiting->status() != Status::Open)
-        return {LogAppend::Outcome::NotLogged, cannotWait + (waiting->status() == Status::NotAFile ? kNotAFile : waiting->reason())};
+    if (waiting->status() != Status::Open) {
+        const std::string reason = waiting->status() == Status::NotAFile ? kNotAFile : waiting->reason();
+        return {LogAppend::Outcome::NotLogged, cannotWait + reason};
+    }
     const std::uint64_t before = waiting->size();
     if (const auto failure = waiting->append(line)) {
         const auto rows = waiting->read(0, std::size_t(before));

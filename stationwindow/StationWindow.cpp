@@ -381,7 +381,8 @@ void StationWindow::showRowsWaiting(int rows)
 {
     totals_.rowsWaiting = rows;
     lbTotals.setText(totalsText(totals_, logPath_));
-    lbStatus.setText(rows > 0 ? station::rowsWaitingText(rows) : "The log file is free again: the rows that waited are in it.");
+    lbStatus.setText(rows > 0 ? station::rowsWaitingText(rows)
+                              : "The log file is free again: the rows that waited are in it.");
 }
 
 void StationWindow::lineEnded(const station::LineTotals& totals, const std::string& error)

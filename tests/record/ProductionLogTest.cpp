@@ -140,7 +140,8 @@ TEST(ProductionLog, ALastLineWithoutItsLineEndGetsOneBeforeTheNextRow)
     writeText(path, ProductionLog::headerLine() + row);
     ProductionLog log(path, dir.path());
     ASSERT_EQ(said(log.append(unitRow("pc2", "next"))), "logged");
-    EXPECT_EQ(readText(path), ProductionLog::headerLine() + row + "\r\n" + ProductionLog::rowLine(unitRow("pc2", "next")));
+    EXPECT_EQ(readText(path),
+              ProductionLog::headerLine() + row + "\r\n" + ProductionLog::rowLine(unitRow("pc2", "next")));
 }
 
 TEST(ProductionLog, ALogDeletedOrRenamedWhileTheLineRunsIsMadeAgainWithItsHeaderAndSaysSoOnce)

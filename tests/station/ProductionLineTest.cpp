@@ -332,7 +332,8 @@ TEST_F(Line, UnitsEndingAtOnceAreLoggedAndHeardOneAtATimeEachRowBeforeItsNews)
     for (std::size_t unit = 0; unit < kPlaces; ++unit) {
         const std::string interfaceName = watch.calls[2 * unit].substr(4);
         EXPECT_EQ(watch.calls[2 * unit], "row " + interfaceName);
-        EXPECT_EQ(watch.calls[2 * unit + 1], "unit " + interfaceName) << "another unit's news between a row and its own";
+        EXPECT_EQ(watch.calls[2 * unit + 1], "unit " + interfaceName)
+            << "another unit's news between a row and its own";
     }
     ASSERT_EQ(watch.counted.size(), std::size_t(kPlaces));
     EXPECT_TRUE(std::is_sorted(watch.counted.begin(), watch.counted.end())) << "totals that go back";
