@@ -1,5 +1,6 @@
-// zenvar-flash line before any unit: a production log that cannot be appended to
-// stops the line with the path and the system's reason, and nothing is sent.
+// zenvar-flash line before any unit: an image that cannot be opened, or a production
+// log that cannot be appended to, stops the line with the path and the system's
+// reason, and nothing is sent.
 
 #include "ExitStatus.h"
 #include "LineCommand.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -18,12 +20,40 @@ TEST(LineCommand, ALogThatCannotBeOpenedStopsTheLineBeforeItStarts)
     options.command = flash::Command::Line;
     options.host = "127.0.0.1";
     options.imagePath = folder.file("FW.ZNVF").string();
+    writeFile(options.imagePath, makeImage(60'000));
     options.logPath = folder.file("no-such-folder").string() + "/line.csv";
     std::ostringstream out, messages;
     EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kSystemError);
     EXPECT_NE(messages.str().find("cannot append to the production log " + options.logPath + ": "), std::string::npos)
         << messages.str();
     EXPECT_EQ(out.str(), "");
+}
+
+// As a single update refuses it, in the same words, and before the log is made.
+TEST(LineCommand, AnImageThatCannotBeOpenedStopsTheLineBeforeItStarts)
+{
+    TempDir folder;
+    struct Case {
+        const char* what;
+        std::string image;
+        const char* why;
+    };
+    for (const Case& c : {Case{"missing", folder.file("NO.ZNVF").string(), "No such file or directory"},
+                          Case{"a folder", folder.path().string(), "Is a directory"}}) {
+        SCOPED_TRACE(c.what);
+        flash::FlashOptions options;
+        options.command = flash::Command::Line;
+        options.host = "127.0.0.1";
+        options.imagePath = c.image;
+        options.logPath = folder.file("line.csv").string();
+        // Were the image not looked at, the line would end at once: its batch is empty.
+        options.units = 0;
+        std::ostringstream out, messages;
+        EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kFileRefused);
+        EXPECT_EQ(messages.str(), "File open error.\n" + c.image + ": " + c.why + ".\n");
+        EXPECT_EQ(out.str(), "");
+        EXPECT_FALSE(std::filesystem::exists(options.logPath));
+    }
 }
 
 }  // namespace

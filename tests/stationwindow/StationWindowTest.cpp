@@ -237,9 +237,9 @@ TEST_F(StationWindowTest, StartRefusesSettingsThatCannotRunALineAndSaysWhy)
     const std::vector<Case> cases{
         {"no file", [&] { window->eFirmwareFile.setText(""); }, "Choose the firmware file to program."},
         {"missing file", [&] { window->eFirmwareFile.setText(missing); },
-         "The firmware file does not exist: " + missing},
+         "File open error.\n" + missing + ": No such file or directory."},
         {"a folder for a file", [&] { window->eFirmwareFile.setText(record::pathText(folder_.path())); },
-         "The firmware file does not exist: " + record::pathText(folder_.path())},
+         "File open error.\n" + record::pathText(folder_.path()) + ": Is a directory."},
         {"no place", [&] { window->cbPlaces[0].setChecked(false), window->cbPlaces[1].setChecked(false); },
          "Tick at least one place: the network interface of each adapter on the bench."},
         {"no log", [&] { window->eLogFile.setText(""); }, "Name the log file that keeps every unit's outcome."},
