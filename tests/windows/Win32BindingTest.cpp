@@ -250,6 +250,53 @@ TEST_F(LoaderWindow, TypedTextReachesTheModelAndTheProgramsSetsReachTheBox)
     EXPECT_FALSE(IsWindowEnabled(controlAt(window, form.btPGMLoad.bounds())));
 }
 
+// What a screen reader or a voice-control tool does to a box from outside: it sets
+// the value of the box's accessible object (MSAA's put_accValue, where UI
+// Automation's Value pattern ends too), or sends the box its text (WM_SETTEXT).
+HRESULT putAccessibleValue(HWND control, const std::wstring& value)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+        !accessible)
+        return E_FAIL;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = SysAllocStringLen(value.data(), UINT(value.size()));
+    const HRESULT put = accessible->put_accValue(self, text);
+    SysFreeString(text);
+    accessible->Release();
+    return put;
+}
+
+TEST_F(LoaderWindow, TextSetByAssistiveTechnologyReachesTheModelAndTheUpdateButtonFollows)
+{
+    const HWND path = controlAt(window, form.ePGMFileName.bounds());
+    const HWND update = controlAt(window, form.btPGMLoad.bounds());
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the value set", [&] { EXPECT_EQ(putAccessibleValue(path, L"C:\\Firmware\\A.ZNVF"), S_OK); },
+         "C:\\Firmware\\A.ZNVF"},
+        {"the text sent", [&] { SendMessageW(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\B.ZNVF")); },
+         "C:\\B.ZNVF"},
+        {"the value emptied", [&] { EXPECT_EQ(putAccessibleValue(path, L""), S_OK); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        EXPECT_EQ(form.ePGMFileName.text(), c.expected);
+        const bool pathPresent = !std::string(c.expected).empty();
+        EXPECT_EQ(form.btPGMLoad.enabled(), pathPresent);
+        EXPECT_EQ(bool(IsWindowEnabled(update)), pathPresent);
+    }
+}
+
 TEST_F(LoaderWindow, EditBoxesTakeTypedTextOfAnyLength)
 {
     // Without EM_SETLIMITTEXT a user could type no more than 30,000 characters.

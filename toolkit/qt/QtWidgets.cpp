@@ -88,8 +88,11 @@ QWidget* buildEdit(QWidget* parent, Edit& edit, Application& application)
         if (shown.text() != text)
             shown.setText(text);
     });
-    // textEdited comes from the user only, so the program's own sets do not echo back.
-    QObject::connect(widget, &QLineEdit::textEdited, widget, [&edit, &application](const QString& text) {
+    // Every change, whoever makes it: typed, or set through the accessibility
+    // interface by a screen reader or a voice-control tool (which typing's
+    // textEdited never hears). The program's own set comes back with the text the
+    // model already has, which changes nothing.
+    QObject::connect(widget, &QLineEdit::textChanged, widget, [&edit, &application](const QString& text) {
         application.dispatch([&] { edit.setText(text.toStdString()); });
     });
     return widget;
