@@ -82,11 +82,17 @@ protected:
     std::filesystem::path stateFolder() const { return folder.file("state"); }
     std::filesystem::path recordFolder() const { return stateFolder() / "zenvar-loader"; }
 
+    enum class PathEntered { Typed, SetByScreenReader };
+
     // As the user does at the keyboard: the path typed into the first box, which has
-    // the focus; Tab past Browse to each place's check box and Space; Alt+S.
-    void startLineOnBothPlaces() const
+    // the focus, or put there by the screen reader's "set text"; Tab past Browse to
+    // each place's check box and Space; Alt+S.
+    void startLineOnBothPlaces(PathEntered path = PathEntered::Typed) const
     {
-        desktop->xdotool({"type", "--delay", "8", imagePath().string()});
+        if (path == PathEntered::Typed)
+            desktop->xdotool({"type", "--delay", "8", imagePath().string()});
+        else
+            report.setText("text", "Firmware file:", imagePath().string());
         desktop->keys("Tab Tab space Tab space alt+s");
     }
 
@@ -181,7 +187,7 @@ TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndClose
     }
 
     // The log: a row per unit, with its place and hardware address; each unit's
-    // record names it by that address.
+    // record names the place and the unit by that address.
     const std::filesystem::path log = logPath();
     ASSERT_FALSE(log.empty()) << "no single line-*.csv in " << recordFolder();
     CsvRows rows = readCsvFile(log);
@@ -194,7 +200,11 @@ TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndClose
                                                 "updated", "0"};
         EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 7), expected) << readText(log);
         EXPECT_EQ(row[9], imagePath().string());
-        EXPECT_NE(readText(row[11]).find("# the adapter's hardware address: " + kHardwareAddresses[std::size_t(place)]),
+        const std::string record = readText(row[11]);
+        EXPECT_NE(record.find("\ntarget: 192.168.4.1 via " + StationNetwork::pcInterface(place) + "\n"),
+                  std::string::npos)
+            << row[11] << "\n" << record;
+        EXPECT_NE(record.find("# the adapter's hardware address: " + kHardwareAddresses[std::size_t(place)]),
                   std::string::npos)
             << row[11];
     }
@@ -205,9 +215,10 @@ using StationScreenReaderInPrivateNetwork = StationWindowTest;
 TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOutcome)
 {
     try {
-        // What shows before the line runs, in the window's order: a label names the
-        // box after it, the buttons' names have no "&", each place's check box says
-        // its interface and address; no row shows yet.
+        // What a screen reader meets before the line runs, in the window's order: a
+        // label names the box after it, the buttons' names have no "&", each place's
+        // check box says its interface and address; no row is there yet, nor a check
+        // box of an unused slot, hidden or not.
         const std::string defaultLog = report.readAgain().at(10).text;
         const std::vector<Heard> settings = {
             {"label", "Firmware file:", "Firmware file:", "text", ""},
@@ -233,7 +244,8 @@ TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOu
         expected.insert(expected.end(), {{"label", "", "", "", ""}, {"status bar", "", "", "", ""}});
         EXPECT_EQ(report.readAgain(), expected);
 
-        startLineOnBothPlaces();
+        // The path as a screen reader's "set text" puts it in the box: the line runs on it.
+        startLineOnBothPlaces(PathEntered::SetByScreenReader);
         ASSERT_NO_FATAL_FAILURE(awaitUpdates());
         // Each unit's outcome is announced: its place, the outcome, its hardware address.
         for (int place : {0, 1}) {

@@ -634,27 +634,6 @@ struct RowForm : tk::Form {
 
 using RowWindow = OwnFormWindow<RowForm>;
 
-// The MSAA state of a control's client object.
-long accessibleState(HWND control)
-{
-    IAccessible* accessible = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
-                                          reinterpret_cast<void**>(&accessible))) ||
-        !accessible)
-        throw std::runtime_error("no accessible object");
-    VARIANT self;
-    VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    VARIANT state;
-    VariantInit(&state);
-    const HRESULT got = accessible->get_accState(self, &state);
-    accessible->Release();
-    if (FAILED(got) || state.vt != VT_I4)
-        throw std::runtime_error("no state");
-    return state.lVal;
-}
-
 TEST_F(RowWindow, AHiddenControlIsNeitherDrawnNorATabStopNorReadAndComesBackWhenShown)
 {
     ShowWindow(window, SW_SHOW);

@@ -3,6 +3,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/LabelLook.h"
 #include "toolkit/StatusLine.h"
+#include "toolkit/qt/FormAccessible.h"
 #include "toolkit/qt/LabelAccessible.h"
 
 #include <QAccessible>
@@ -41,7 +42,7 @@ void place(QWidget* widget, const Control& control, const Form& form)
 
 // Keeps widget showing control from now on: showOwnState brings the control's own
 // state across, and every control's enabled and visible state goes with it. A
-// hidden widget is skipped by Tab and reported invisible to assistive technology.
+// hidden widget is skipped by Tab and left out of the window's accessible children.
 // The observer holds a QPointer: a model that outlives its widgets then keeps
 // working, and its changes simply have nowhere to go.
 template <class W>
@@ -54,7 +55,12 @@ void follow(W* widget, Control& control, std::function<void(W&)> showOwnState = 
         if (showOwnState)
             showOwnState(*guard);
         guard->setEnabled(control.enabled());
-        guard->setVisible(control.visible());
+        if (guard->isHidden() == control.visible()) {
+            guard->setVisible(control.visible());
+            // The window's accessible children are the controls that show (FormAccessible).
+            QAccessibleEvent reordered(guard->parentWidget(), QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&reordered);
+        }
     };
     refresh();
     control.setObserver(refresh);
@@ -245,6 +251,7 @@ void LabelWidget::paintEvent(QPaintEvent*)
 
 FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
 {
+    FormAccessible::install();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(toQString(form.caption()));
