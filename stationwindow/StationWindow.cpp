@@ -270,7 +270,8 @@ void StationWindow::btStopClick()
         break;
     case Stopping::Finishing:
         if (!application().Ask("Stop the running updates now? Each stops after the block on its way, "
-                               "and its unit must be updated again."))
+                               "and its unit must be updated again.",
+                               tk::Answer::No))
             return;
         // The line may have ended while the question was up.
         if (!line_)
@@ -293,7 +294,8 @@ bool StationWindow::closeQuery()
     });
     if (stopping_ == Stopping::No) {
         if (updating && !application().Ask("Units are being updated. Stop the line and close the window once "
-                                           "their updates have finished?"))
+                                           "their updates have finished?",
+                                           tk::Answer::No))
             return false;
         if (!line_)
             return true;

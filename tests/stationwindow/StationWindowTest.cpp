@@ -551,4 +551,21 @@ TEST_F(StationWindowTest, ClosingWhileTheSecondStopAsksWaitsForItsAnswer)
     }
 }
 
+// Both questions the line asks have No, which changes nothing, as their default.
+TEST_F(StationWindowTest, EnterAnswersEveryQuestionWithTheAnswerThatChangesNothing)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    EXPECT_FALSE(application.requestClose(*window));
+    window->btStop.click();
+    window->btStop.click();
+    ASSERT_EQ(platform.questions.size(), 2u);
+    for (const auto& question : platform.questions)
+        EXPECT_EQ(question.byDefault, tk::Answer::No) << question.text;
+    EXPECT_TRUE(platform.questions[0].text.starts_with("Units are being updated."));
+    EXPECT_TRUE(platform.questions[1].text.starts_with("Stop the running updates now?"));
+    EXPECT_TRUE(window->lineRunning());
+    EXPECT_FALSE(held->stoppedByLine);
+}
+
 }  // namespace

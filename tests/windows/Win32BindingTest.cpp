@@ -913,7 +913,7 @@ TEST_P(Question, TheBoxsLoopRunsPostedWorkAndTheAnswerIsTrueOnlyForYes)
         }
         platform.postToWindowThread([box, answer = GetParam()] { SendMessageW(box, answer.message, answer.command, 0); });
     });
-    const bool answer = platform.askYesNo("Go on?", "Question");
+    const bool answer = platform.askYesNo("Go on?", "Question", tk::Answer::No);
     user.join();
     EXPECT_EQ(ranWhileUp, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(answer, GetParam().expected);
@@ -924,6 +924,40 @@ INSTANTIATE_TEST_SUITE_P(Answers, Question,
                                            AnswerCase{"No", WM_COMMAND, IDNO, false},
                                            AnswerCase{"Closed", WM_CLOSE, 0, false}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The id of the box's default push button, the one Enter presses; 0: none.
+int defaultButtonOf(HWND box)
+{
+    int found = 0;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM id) -> BOOL {
+            if (className(child) == L"Button" && (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                *reinterpret_cast<int*>(id) = GetDlgCtrlID(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Enter presses the box's default button: the answer the question names as safe.
+TEST_F(ButtonWindow, TheSafeAnswerIsTheQuestionsDefaultButton)
+{
+    for (const tk::Answer safe : {tk::Answer::No, tk::Answer::Yes}) {
+        SCOPED_TRACE(safe == tk::Answer::No ? "No" : "Yes");
+        int defaultButton = 0;
+        std::thread user([&] {
+            const HWND box = awaitWindow(L"Question");
+            if (!box)
+                return;
+            defaultButton = defaultButtonOf(box);
+            PostMessageW(box, WM_COMMAND, IDNO, 0);
+        });
+        platform.askYesNo("Stop the running updates now?", "Question", safe);
+        user.join();
+        EXPECT_EQ(defaultButton, safe == tk::Answer::No ? IDNO : IDYES);
+    }
+}
 
 TEST_F(ButtonWindow, PostedWorkRunsAsAnEventHandlerWhoseErrorComesUpInABoxAndTheLoopGoesOn)
 {
