@@ -1,6 +1,7 @@
 #include "stationwindow/StationWindow.h"
 
 #include "record/PathText.h"
+#include "stationwindow/PlaceChoices.h"
 #include "stationwindow/PlaceTexts.h"
 
 #include <algorithm>
@@ -147,28 +148,27 @@ void StationWindow::btBrowseClick()
 
 void StationWindow::btRefreshClick()
 {
-    std::vector<std::string> ticked;
-    for (std::size_t index = 0; index < choices_.size() && index < kPlaceSlots; ++index) {
-        if (cbPlaces[index].checked())
-            ticked.push_back(choices_[index].interfaceName);
+    // A system that cannot list its interfaces leaves the boxes as they were.
+    const std::vector<std::string> ticked = settings().interfaces;
+    choices_ = placeChoices(places_.choices(), ticked);
+    for (std::size_t index = 0; index < cbPlaces.size(); ++index) {
+        tk::CheckBox& box = cbPlaces[index];
+        const bool used = index < choices_.size();
+        const std::string name = used ? choices_[index].interfaceName : "";
+        box.setCaption(!used ? "" : choices_[index].address.empty() ? name : name + "  " + choices_[index].address);
+        box.setChecked(used && std::find(ticked.begin(), ticked.end(), name) != ticked.end());
+        box.setVisible(used);
     }
-    choices_.clear();
-    for (tk::CheckBox& choice : cbPlaces) {
-        choice.setVisible(false);
-        choice.setChecked(false);
-    }
-    choices_ = places_.choices();
-    for (std::size_t index = 0; index < choices_.size() && index < kPlaceSlots; ++index) {
-        const PlaceChoice& choice = choices_[index];
-        cbPlaces[index].setCaption(choice.interfaceName + "  " + choice.address);
-        cbPlaces[index].setChecked(std::find(ticked.begin(), ticked.end(), choice.interfaceName) != ticked.end());
-        cbPlaces[index].setVisible(true);
-    }
+    std::string note;
     if (choices_.empty())
-        lbStatus.setText("No network interface is up on the adapters' subnet; connect one and press Refresh.");
+        note = "No network interface is up on the adapters' subnet; connect one and press Refresh.";
     else if (choices_.size() > kPlaceSlots)
-        lbStatus.setText("Only the first " + std::to_string(kPlaceSlots) + " of " + std::to_string(choices_.size()) +
-                         " interfaces can be places.");
+        note = "Only the first " + std::to_string(kPlaceSlots) + " of " + std::to_string(choices_.size()) +
+               " interfaces can be places.";
+    // A note of an earlier Refresh goes once it no longer holds; other news stays.
+    if (!note.empty() || lbStatus.text() == refreshNote_)
+        lbStatus.setText(note);
+    refreshNote_ = note;
 }
 
 StationSettings StationWindow::settings() const

@@ -104,6 +104,7 @@ private:
     Stopping stopping_ = Stopping::No;
     bool closeWhenEnded_ = false;
     bool logFailureShown_ = false;
+    std::string refreshNote_;  // what the last Refresh said on the status line
 };
 
 }  // namespace stationwindow

@@ -219,11 +219,67 @@ TEST_F(StationWindowTest, OffersAPlacePerInterfaceAndTheLogOfTheDay)
     EXPECT_FALSE(window->cbPlaces[0].checked());
     EXPECT_TRUE(window->cbPlaces[1].checked());
 
+    window->cbPlaces[1].setChecked(false);
     bench.offered.clear();
     window->btRefresh.click();
     EXPECT_FALSE(window->cbPlaces[0].visible());
     EXPECT_EQ(window->lbStatus.text(),
               "No network interface is up on the adapters' subnet; connect one and press Refresh.");
+}
+
+std::vector<std::string> offeredPlaces(const StationWindow& window)
+{
+    std::vector<std::string> shown;
+    for (const tk::CheckBox& choice : window.cbPlaces) {
+        if (choice.visible())
+            shown.push_back(choice.caption() + (choice.checked() ? " [x]" : ""));
+    }
+    return shown;
+}
+
+// A unit switched off takes its access point with it, and its dongle may lose its
+// address too; a dongle plugged in again comes back with another index. Refresh keeps
+// every ticked place, by its name, lists the places in the order of their names, and
+// a note that no longer holds goes.
+TEST_F(StationWindowTest, RefreshKeepsTheTickedPlacesByNameInTheOrderOfTheirNames)
+{
+    bench.offered = {{"pc10", "192.168.4.11/24"}, {"pc2", "192.168.4.3/24"}, {"pc1", "192.168.4.2/24"}};
+    window->btRefresh.click();
+    EXPECT_EQ(offeredPlaces(*window),
+              (std::vector<std::string>{"pc1  192.168.4.2/24", "pc2  192.168.4.3/24", "pc10  192.168.4.11/24"}));
+    window->cbPlaces[1].setChecked(true);
+    window->cbPlaces[2].setChecked(true);
+
+    bench.offered = {{"pc10", "192.168.4.11/24"}, {"pc3", "192.168.4.4/24"}, {"pc1", "192.168.4.2/24"}};
+    window->btRefresh.click();
+    EXPECT_EQ(offeredPlaces(*window), (std::vector<std::string>{"pc1  192.168.4.2/24", "pc2 [x]", "pc3  192.168.4.4/24",
+                                                                "pc10  192.168.4.11/24 [x]"}));
+    EXPECT_EQ(window->lbStatus.text(), "");
+
+    // A line on the ticked places, in that order: pc2 stands in the box it had.
+    window->eFirmwareFile.setText(record::pathText(image_));
+    window->eLogFile.setText(record::pathText(logPath_));
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    EXPECT_EQ(bench.opened, (std::vector<std::string>{"pc2", "pc10"}));
+    EXPECT_EQ(window->rows[0].lbInterface.text(), "pc2");
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+
+    // More interfaces than places, then fewer: the note comes and goes; other news stays.
+    bench.offered.clear();
+    for (int place = 1; place <= 17; ++place)
+        bench.offered.push_back({"pc" + std::to_string(place), "192.168.4." + std::to_string(place + 1) + "/24"});
+    window->btRefresh.click();
+    EXPECT_EQ(window->lbStatus.text(), "Only the first 16 of 17 interfaces can be places.");
+    EXPECT_EQ(window->cbPlaces[15].caption(), "pc16  192.168.4.17/24");
+    bench.offered.resize(4);
+    window->btRefresh.click();
+    EXPECT_EQ(window->lbStatus.text(), "");
+    window->recordsNotKept("no space left");
+    platform.processMessages();
+    window->btRefresh.click();
+    EXPECT_EQ(window->lbStatus.text(), "No record of the updates can be kept: no space left");
 }
 
 TEST_F(StationWindowTest, StartRefusesSettingsThatCannotRunALineAndSaysWhy)
