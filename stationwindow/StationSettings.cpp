@@ -20,8 +20,7 @@ std::optional<std::string> settingsProblem(const StationSettings& settings)
 
 std::filesystem::path defaultLogPath(const std::filesystem::path& folder, std::chrono::system_clock::time_point now)
 {
-    const std::string date = record::utcText(now, record::UtcStyle::Iso8601).substr(0, 10);
-    return folder / ("line-" + date + ".csv");
+    return folder / ("line-" + record::localDateText(now) + ".csv");
 }
 
 }  // namespace stationwindow

@@ -58,7 +58,7 @@ StationWindow::PlaceRow::PlaceRow(std::size_t index, int top)
 }
 
 StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
-                             const std::filesystem::path& recordFolder, std::chrono::system_clock::time_point today)
+                             const std::filesystem::path& recordFolder, Clock clock)
     : tk::Form(application, "Zenvar Flashing Station", kClientWidth, kClientHeight, kWindowFont),
       lbFirmwareFile("lbFirmwareFile", {12, 14, 110, 16}, "Firmware file:"),
       eFirmwareFile("eFirmwareFile", {124, 10, 620, 22}, "", 0),
@@ -69,7 +69,7 @@ StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
       lbSkipVersion("lbSkipVersion", {12, 140, 230, 16}, "Skip units that already run version"),
       eSkipVersion("eSkipVersion", {244, 136, 200, 22}, "", 3 + int(kPlaceSlots)),
       lbLogFile("lbLogFile", {12, 170, 110, 16}, "Log file:"),
-      eLogFile("eLogFile", {124, 166, 620, 22}, record::pathText(defaultLogPath(recordFolder, today)),
+      eLogFile("eLogFile", {124, 166, 620, 22}, record::pathText(defaultLogPath(recordFolder, clock())),
                4 + int(kPlaceSlots)),
       btStart(application, "btStart", {124, 198, 100, 27}, "&Start", 5 + int(kPlaceSlots)),
       btStop(application, "btStop", {232, 198, 100, 27}, "S&top", 6 + int(kPlaceSlots)),
@@ -79,7 +79,10 @@ StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
       lbProgressHeading("lbProgressHeading", {644, 236, 224, 16}, "Progress"),
       lbTotals("lbTotals", {12, kRowTop + int(kPlaceSlots) * kRowPitch + 4, 856, 18}, ""),
       lbStatus(application, "lbStatus", {12, kRowTop + int(kPlaceSlots) * kRowPitch + 26, 856, 24}, kStatusFont),
-      places_(places)
+      places_(places),
+      recordFolder_(recordFolder),
+      clock_(std::move(clock)),
+      proposedLog_(eLogFile.text())
 {
     for (std::size_t index = 0; index < kPlaceSlots; ++index) {
         cbPlaces.emplace_back("cbPlace" + std::to_string(index + 1), choiceBounds(index), "", 2 + int(index));
@@ -188,6 +191,11 @@ void StationWindow::btStartClick()
 {
     if (line_)
         return;
+    // The log of the day the line starts on; a path the user typed stays.
+    if (eLogFile.text() == proposedLog_) {
+        proposedLog_ = record::pathText(defaultLogPath(recordFolder_, clock_()));
+        eLogFile.setText(proposedLog_);
+    }
     const StationSettings chosen = settings();
     if (const auto problem = settingsProblem(chosen)) {
         application().ShowErrorBox(*problem);

@@ -128,8 +128,7 @@ protected:
     {
         writeFile(image_, makeImage(60'000));
         bench.offered = {{"pc1", "192.168.4.2/24"}, {"pc2", "192.168.4.3/24"}};
-        window = std::make_unique<StationWindow>(application, bench, folder_.path(),
-                                                 std::chrono::system_clock::time_point{} + 20'000 * 24h);
+        window = std::make_unique<StationWindow>(application, bench, folder_.path(), [this] { return now; });
         platform.showWindow(*window);
     }
 
@@ -190,6 +189,8 @@ protected:
 
     const std::vector<std::string> kIdle{"eFirmwareFile", "btBrowse", "cbPlace1",  "btRefresh",
                                          "eSkipVersion",  "eLogFile", "btStart"};
+    // Noon of 2024-10-04 in UTC: the same day in every time zone but the farthest.
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point{} + 20'000 * 24h + 12h;
     TempDir folder_;
     const std::filesystem::path image_ = folder_.file("FW 2.ZNVF");
     const std::filesystem::path logPath_ = folder_.file("logs") / "line.csv";
@@ -622,6 +623,42 @@ TEST_F(StationWindowTest, EnterAnswersEveryQuestionWithTheAnswerThatChangesNothi
     EXPECT_TRUE(platform.questions[1].text.starts_with("Stop the running updates now?"));
     EXPECT_TRUE(window->lineRunning());
     EXPECT_FALSE(held->stoppedByLine);
+}
+
+// A window left open past midnight: Start proposes the log of the day it starts on,
+// by the computer's own date; a path the user typed stays as typed.
+TEST_F(StationWindowTest, StartProposesTheLogOfTheDayItStartsOnByTheLocalDate)
+{
+    const char* zoneBefore = std::getenv("TZ");
+    const std::string zone = zoneBefore ? zoneBefore : "";
+    // Ten hours ahead of UTC: 20:00 UTC on 2024-10-04 is 06:00 there on the 5th.
+    ::setenv("TZ", "STATION-10", 1);
+    ::tzset();
+    now = std::chrono::system_clock::time_point{} + 20'000 * 24h + 20h;
+    bench.visits["pc1"] = {};
+    window->eFirmwareFile.setText(record::pathText(image_));
+    window->cbPlaces[0].setChecked(true);
+    ASSERT_EQ(window->eLogFile.text(), record::pathText(folder_.file("line-2024-10-04.csv")));
+    window->btStart.click();
+    const std::string proposedAtStart = window->eLogFile.text();
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+
+    window->eLogFile.setText(record::pathText(logPath_));
+    now += 24h;
+    window->btStart.click();
+    const std::string typed = window->eLogFile.text();
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    if (zoneBefore)
+        ::setenv("TZ", zone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+
+    EXPECT_EQ(proposedAtStart, record::pathText(folder_.file("line-2024-10-05.csv")));
+    EXPECT_TRUE(std::filesystem::exists(folder_.file("line-2024-10-05.csv")));
+    EXPECT_EQ(typed, record::pathText(logPath_));
 }
 
 }  // namespace
