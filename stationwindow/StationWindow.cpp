@@ -273,8 +273,6 @@ void StationWindow::btStopClick()
     case Stopping::No:
         line_->finish();
         stopping_ = Stopping::Finishing;
-        lbStatus.setText("Stopping: no new unit is started; the running updates finish. "
-                         "Stop again stops them after the block on its way.");
         break;
     case Stopping::Finishing:
         if (!application().Ask("Stop the running updates now? Each stops after the block on its way, "
@@ -286,11 +284,22 @@ void StationWindow::btStopClick()
             return;
         line_->abort();
         stopping_ = Stopping::Aborting;
-        lbStatus.setText("Stopping the running updates after the block on its way.");
         break;
     case Stopping::Aborting:
-        break;
+        return;
     }
+    lbStatus.setText(stoppingText());
+}
+
+std::string StationWindow::stoppingText() const
+{
+    if (stopping_ == Stopping::Aborting)
+        return std::string("Stopping the running updates after the block on its way") +
+               (closeWhenEnded_ ? "; then the window closes." : ".");
+    return std::string("Stopping: no new unit is started; ") +
+           (closeWhenEnded_ ? "the window closes once the running updates have finished."
+                            : "the running updates finish.") +
+           " Stop again stops them after the block on its way.";
 }
 
 bool StationWindow::closeQuery()
@@ -312,6 +321,9 @@ bool StationWindow::closeQuery()
         btStopClick();
     }
     closeWhenEnded_ = line_ != nullptr;
+    // Stop stays the second Stop meanwhile; the status line says why the window is still there.
+    if (closeWhenEnded_)
+        lbStatus.setText(stoppingText());
     return line_ == nullptr;
 }
 
@@ -341,7 +353,8 @@ void StationWindow::showPlace(std::size_t place, const station::PlaceStatus& sta
     case station::PlaceState::Done: row.pbProgress.setPosition(100); break;
     default: break;  // a failed or skipped unit's bar stays where it stood
     }
-    if (status.state == station::PlaceState::Updating)
+    // While the line stops, the status line keeps saying so; the rows show the progress.
+    if (status.state == station::PlaceState::Updating && stopping_ == Stopping::No)
         announceProgress();
 }
 
@@ -361,7 +374,7 @@ void StationWindow::announceProgress()
 void StationWindow::showUnit(const station::UnitResult& unit, const station::LineTotals& totals)
 {
     lbTotals.setText(totalsText(totals, logPath_));
-    lbStatus.setText(unitEndedText(unit));
+    lbStatus.setText(stopping_ == Stopping::No ? unitEndedText(unit) : unitEndedText(unit) + ". " + stoppingText());
 }
 
 void StationWindow::showLogFailure(const std::string& reason)
@@ -382,6 +395,9 @@ void StationWindow::lineEnded(const station::LineTotals& totals, const std::stri
     line_.reset();
     observer_.reset();
     log_.reset();
+    // No place waits or watches any more.
+    for (std::size_t place = 0; place < shown_.size(); ++place)
+        rows[place].lbState.setText(stoppedPlaceText(shown_[place]));
     lockSettings(false);
     lbTotals.setText(totalsText(totals, logPath_));
     lbStatus.setText(error.empty() ? "The line has stopped." : "The line has stopped: " + error);

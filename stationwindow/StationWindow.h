@@ -93,6 +93,8 @@ private:
     void showLogFailure(const std::string& reason);
     void lineEnded(const station::LineTotals& totals, const std::string& error);
     void announceProgress();
+    // What the status line says while the line stops, until it has.
+    std::string stoppingText() const;
 
     enum class Stopping { No, Finishing, Aborting };
 

@@ -30,6 +30,8 @@ const std::string kStationTitle = "Zenvar Flashing Station";
 // Each place's unit, by the hardware address of its adapter's side.
 const std::vector<std::string> kHardwareAddresses = {"02:00:00:00:01:0a", "02:00:00:00:02:0a"};
 const std::string kDone = "done: turn power off";
+// A row once the line has stopped: its place no longer watches.
+const std::string kDoneStopped = "done: turn power off; stopped";
 const std::string kStopped = "The line has stopped.";
 
 // A place's row as read: the interface's label, which names the progress bar, the
@@ -256,7 +258,8 @@ TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOu
         ASSERT_NO_FATAL_FAILURE(stopLine());
 
         // After the line: the settings as typed and ticked, a row per place whose
-        // interface names its bar, the bars' values, the totals and the status line.
+        // interface names its bar and whose state says it has stopped, the bars'
+        // values, the totals and the status line.
         std::vector<Heard> objects = report.readAgain();
         expected = settings;
         expected[1].text = imagePath().string();
@@ -265,7 +268,7 @@ TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOu
             const std::string& address = kHardwareAddresses[std::size_t(place)];
             expected.insert(expected.end(), {{"label", interfaceName, interfaceName, "progress bar", ""},
                                              {"label", address, address, "", ""},
-                                             {"label", kDone, kDone, "", ""},
+                                             {"label", kDoneStopped, kDoneStopped, "", ""},
                                              {"progress bar", interfaceName, "", "", "100"}});
         }
         // The rate in the totals depends on the machine's speed; the rest does not.

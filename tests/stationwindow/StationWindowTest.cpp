@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -34,11 +35,14 @@ sim::SimOptions firmware()
 }
 
 // A unit whose update stands at half way until the test lets it go on, or the line
-// asks it to stop: the moment for Stop and for closing the window.
+// asks it to stop: the moment for Stop and for closing the window. Meanwhile the test
+// may have it confirm more blocks; once it is taken away, nothing answers.
 class HeldPlace : public station::PlaceAccess {
 public:
     station::Sighting probe() override
     {
+        if (!present)
+            return {};
         station::Sighting unit;
         unit.found = true;
         unit.version = "10.00.FE";
@@ -51,8 +55,13 @@ public:
         observer.blockConfirmed({1, 61, 122, 50});
         std::unique_lock lock(mutex_);
         bool stopped = false;
-        while (!released_ && !(stopped = observer.stopRequested()))
+        while (!released_ && !(stopped = observer.stopRequested())) {
+            if (confirmed_) {
+                observer.blockConfirmed(*confirmed_);
+                confirmed_.reset();
+            }
             changed_.wait_for(lock, 1ms);
+        }
         ++updates;
         station::OperationResult result;
         result.operation = station::Operation::Update;
@@ -70,16 +79,25 @@ public:
         changed_.notify_all();
     }
 
+    void confirm(const zenvar::TransferProgress& progress)
+    {
+        std::lock_guard lock(mutex_);
+        confirmed_ = progress;
+        changed_.notify_all();
+    }
+
     std::chrono::milliseconds now() override { return time_.load(); }
     void pause(std::chrono::milliseconds duration) override { time_ = time_.load() + duration; }
 
     std::atomic<int> updates = 0;
     std::atomic<bool> stoppedByLine = false;
+    std::atomic<bool> present = true;
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool released_ = false;
+    std::optional<zenvar::TransferProgress> confirmed_;
     std::atomic<std::chrono::milliseconds> time_{0ms};
 };
 
@@ -415,7 +433,9 @@ TEST_F(StationWindowTest, StopLetsTheRunningUpdateFinishAndASecondStopAsksThenSt
         ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
         EXPECT_EQ(held->updates, 1);
         EXPECT_EQ(held->stoppedByLine, secondStop);
-        EXPECT_EQ(window->rows[0].lbState.text(), secondStop ? "FAILED: interrupted, cycle power" : "done: turn power off");
+        // The place no longer watches; what its unit needs still shows.
+        EXPECT_EQ(window->rows[0].lbState.text(),
+                  secondStop ? "FAILED: interrupted, cycle power; stopped" : "done: turn power off; stopped");
         EXPECT_EQ(settingsEnabled(), kIdle);
         platform.questions.clear();
     }
@@ -608,6 +628,55 @@ TEST_F(StationWindowTest, ClosingWhileTheSecondStopAsksWaitsForItsAnswer)
     }
 }
 
+// Progress and outcomes that come after Stop leave the stopping in view until the
+// line has ended; then the rows say that their places no longer watch.
+TEST_F(StationWindowTest, TheStatusLineSaysTheLineStopsUntilItHasAndThenTheRowsSayItStopped)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    window->btStop.click();
+    const std::string stopping = "Stopping: no new unit is started; the running updates finish. "
+                                 "Stop again stops them after the block on its way.";
+    ASSERT_EQ(window->lbStatus.text(), stopping);
+
+    platform.clock += 10s;
+    held->confirm({1, 80, 122, 66});
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 66 %"); }));
+    EXPECT_EQ(window->lbStatus.text(), stopping);
+    EXPECT_EQ(window->rows[0].pbProgress.position(), 66);
+
+    held->release();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    const auto painted = [&](const std::string& text) {
+        return std::any_of(platform.paints.begin(), platform.paints.end(),
+                           [&](const tk::HeadlessPlatform::Paint& paint) { return paint.text == text; });
+    };
+    EXPECT_TRUE(painted("pc1: updated, 02:00:00:00:0a:01. " + stopping));
+    EXPECT_FALSE(painted("pc1 updating 66 %"));
+    EXPECT_EQ(window->lbStatus.text(), "The line has stopped.");
+    EXPECT_EQ(window->rows[0].lbState.text(), "done: turn power off; stopped");
+    EXPECT_EQ(window->rows[0].lbState.color(), tk::clLime);
+}
+
+// A unit done, then taken away: its row waits again, the bar back at the start.
+TEST_F(StationWindowTest, APlaceThatWaitsAgainShowsNoProgress)
+{
+    auto held = std::make_shared<HeldPlace>();
+    held->release();
+    bench.held["pc1"] = held;
+    fillIn();
+    window->cbPlaces[1].setChecked(false);
+    window->btStart.click();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "done: turn power off"); }));
+    EXPECT_EQ(window->rows[0].pbProgress.position(), 100);
+
+    held->present = false;
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "waiting for a unit"); }));
+    EXPECT_EQ(window->rows[0].pbProgress.position(), 0);
+    EXPECT_EQ(window->rows[0].lbState.color(), tk::clBtnFace);
+    EXPECT_EQ(window->rows[0].lbAddress.text(), "");
+}
+
 // Both questions the line asks have No, which changes nothing, as their default.
 TEST_F(StationWindowTest, EnterAnswersEveryQuestionWithTheAnswerThatChangesNothing)
 {
@@ -623,6 +692,29 @@ TEST_F(StationWindowTest, EnterAnswersEveryQuestionWithTheAnswerThatChangesNothi
     EXPECT_TRUE(platform.questions[1].text.starts_with("Stop the running updates now?"));
     EXPECT_TRUE(window->lineRunning());
     EXPECT_FALSE(held->stoppedByLine);
+}
+
+// Closing while a unit is updated: the window stays until the update has finished,
+// its status line says so, and Stop is the second Stop meanwhile.
+TEST_F(StationWindowTest, ClosingSaysTheWindowClosesOnceTheUpdatesHaveFinished)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    platform.questionAnswers = {true};
+    EXPECT_FALSE(application.requestClose(*window));
+    const std::string closing = "Stopping: no new unit is started; the window closes once the running updates have "
+                                "finished. Stop again stops them after the block on its way.";
+    EXPECT_EQ(window->lbStatus.text(), closing);
+    EXPECT_TRUE(window->btStop.enabled());
+    held->confirm({1, 80, 122, 66});
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 66 %"); }));
+    EXPECT_EQ(window->lbStatus.text(), closing);
+
+    platform.questionAnswers = {true};
+    window->btStop.click();
+    EXPECT_EQ(window->lbStatus.text(), "Stopping the running updates after the block on its way; then the window closes.");
+    ASSERT_TRUE(pumpUntil([&] { return platform.mainWindowClosed; }));
+    EXPECT_TRUE(held->stoppedByLine);
 }
 
 // A window left open past midnight: Start proposes the log of the day it starts on,
