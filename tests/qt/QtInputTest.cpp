@@ -47,6 +47,15 @@ void PrintTo(const TypingCase& value, std::ostream* out)
     *out << value.name;
 }
 
+// Counts each change of box, which the window still follows.
+void countChanges(tk::Edit& box, int& changes)
+{
+    box.OnChange = [follow = box.OnChange, &changes] {
+        ++changes;
+        follow();
+    };
+}
+
 
 }  // namespace
 
@@ -58,11 +67,7 @@ TEST_P(QtTyping, TypedTextReachesTheModelWithOneChangePerRealChange)
     showActive();
     form->ePGMFileName.setText(typing.startText);
     int changes = 0;
-    auto followPath = form->ePGMFileName.OnChange;
-    form->ePGMFileName.OnChange = [&] {
-        ++changes;
-        followPath();
-    };
+    countChanges(form->ePGMFileName, changes);
 
     pathBox()->setFocus();
     typing.type(pathBox());
@@ -112,11 +117,7 @@ TEST_P(QtAssistedInput, TextSetByAssistiveTechnologyReachesTheModelAndTheUpdateB
     const AssistedCase& assisted = GetParam();
     form->ePGMFileName.setText(assisted.startText);
     int changes = 0;
-    auto followPath = form->ePGMFileName.OnChange;
-    form->ePGMFileName.OnChange = [&] {
-        ++changes;
-        followPath();
-    };
+    countChanges(form->ePGMFileName, changes);
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(pathBox());
     ASSERT_NE(box, nullptr);
     ASSERT_NE(box->editableTextInterface(), nullptr);

@@ -6,19 +6,6 @@ namespace tk::qt {
 
 FormAccessible::FormAccessible(FormWindow* window) : QAccessibleWidget(window) {}
 
-void FormAccessible::install()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-            if (auto* window = qobject_cast<FormWindow*>(object))
-                return new FormAccessible(window);
-            return nullptr;
-        });
-        return true;
-    }();
-    (void)installed;
-}
-
 QList<QWidget*> FormAccessible::shownControls() const
 {
     // Hidden by the model, not merely unseen because the window is.

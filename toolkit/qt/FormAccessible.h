@@ -17,9 +17,6 @@ class FormAccessible : public QAccessibleWidget {
 public:
     explicit FormAccessible(FormWindow* window);
 
-    // Makes every FormWindow answer with a FormAccessible; once per process.
-    static void install();
-
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;

@@ -3,8 +3,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/LabelLook.h"
 #include "toolkit/StatusLine.h"
-#include "toolkit/qt/FormAccessible.h"
-#include "toolkit/qt/LabelAccessible.h"
+#include "toolkit/qt/AccessibleFactory.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -179,7 +178,7 @@ QColor toQColor(TColor color, const QPalette& palette)
 
 LabelWidget::LabelWidget(QWidget* parent, bool statusLine) : QWidget(parent), statusLine_(statusLine)
 {
-    LabelAccessible::install();
+    installAccessibleFactory();
 }
 
 void LabelWidget::setText(const QString& text)
@@ -251,7 +250,7 @@ void LabelWidget::paintEvent(QPaintEvent*)
 
 FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
 {
-    FormAccessible::install();
+    installAccessibleFactory();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(toQString(form.caption()));
