@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "LineCommand.h"
 #include "support/TestSupport.h"
+#include "update/ImageFile.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,12 @@ TEST(LineCommand, AnImageThatCannotBeOpenedStopsTheLineBeforeItStarts)
     struct Case {
         const char* what;
         std::string image;
-        const char* why;
     };
-    for (const Case& c : {Case{"missing", folder.file("NO.ZNVF").string(), "No such file or directory"},
-                          Case{"a folder", folder.path().string(), "Is a directory"}}) {
+    for (const Case& c : {Case{"missing", folder.file("NO.ZNVF").string()}, Case{"a folder", folder.path().string()}}) {
         SCOPED_TRACE(c.what);
+        // "No such file or directory", in the system's words, as the single update tells it.
+        zenvar::ImageFile file;
+        ASSERT_FALSE(file.open(c.image));
         flash::FlashOptions options;
         options.command = flash::Command::Line;
         options.host = "127.0.0.1";
@@ -50,7 +52,7 @@ TEST(LineCommand, AnImageThatCannotBeOpenedStopsTheLineBeforeItStarts)
         options.units = 0;
         std::ostringstream out, messages;
         EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kFileRefused);
-        EXPECT_EQ(messages.str(), "File open error.\n" + c.image + ": " + c.why + ".\n");
+        EXPECT_EQ(messages.str(), "File open error.\n" + c.image + ": " + file.openFailure() + ".\n");
         EXPECT_EQ(out.str(), "");
         EXPECT_FALSE(std::filesystem::exists(options.logPath));
     }
