@@ -6,6 +6,7 @@
 #include "LineDisplay.h"
 #include "RunRecord.h"
 #include "record/PathText.h"
+#include "station/ImageCheck.h"
 #include "station/LinkPlaces.h"
 #include "station/ProductionLine.h"
 
@@ -23,6 +24,11 @@ using namespace std::chrono_literals;
 int runLine(const FlashOptions& options, const Streams& streams)
 {
     const auto start = Clock::now();
+    // An image that cannot be opened would fail every unit: refused, as a single update refuses it.
+    if (const auto refused = station::imageFileRefusal(options.imagePath)) {
+        streams.messages << refused->message << "\n" << refused->detail << std::endl;
+        return refused->status;
+    }
     // A line that cannot log is refused before any unit is touched.
     std::unique_ptr<record::ProductionLog> log;
     if (!options.logPath.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace record {
 
 // "Linux 6.1.0-18-amd64 x86_64", "Windows 10.0.19045".
 std::string systemDescription();
+
+// moment in the computer's time zone; false when the system cannot tell it.
+bool localCalendarTime(std::time_t moment, std::tm& local);
 
 // Creates path as a new file for writing and returns its descriptor, or -1 (errno
 // set) when it exists or cannot be made; a file of the same name is never replaced.

@@ -23,6 +23,11 @@ std::filesystem::path defaultRecordFolder()
     return std::filesystem::path(home) / ".local" / "state" / "zenvar-loader";
 }
 
+bool localCalendarTime(std::time_t moment, std::tm& local)
+{
+    return localtime_r(&moment, &local) != nullptr;
+}
+
 std::string systemDescription()
 {
     utsname system{};

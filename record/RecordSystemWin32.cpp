@@ -20,6 +20,11 @@ std::filesystem::path defaultRecordFolder()
     return std::filesystem::path(local) / L"zenvar-loader";
 }
 
+bool localCalendarTime(std::time_t moment, std::tm& local)
+{
+    return localtime_s(&local, &moment) == 0;
+}
+
 std::string systemDescription()
 {
     // GetVersionEx answers what the manifest claims; the kernel's own call tells the truth.

@@ -14,4 +14,8 @@ enum class UtcStyle {
 // A moment in UTC to the millisecond.
 std::string utcText(std::chrono::system_clock::time_point moment, UtcStyle style = UtcStyle::Readable);
 
+// The day of moment in the computer's time zone, "2026-12-15": the date a person
+// there calls today. The UTC date when the system cannot tell the local one.
+std::string localDateText(std::chrono::system_clock::time_point moment);
+
 }  // namespace record

@@ -14,7 +14,11 @@ std::string failureReason(const OperationResult& result, bool checksumWrong)
         return "interrupted";
     if (result.status == kFileRefused)
         return "firmware file refused";
-    return record::oneLine(result.message);
+    // A phrase before ", cycle power": "Socket Error # 19: No such device".
+    std::string reason = record::oneLine(result.message);
+    if (reason.ends_with('.'))
+        reason.pop_back();
+    return reason;
 }
 
 }  // namespace station

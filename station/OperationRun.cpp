@@ -4,6 +4,7 @@
 #include "record/PathText.h"
 #include "record/RecordingObserver.h"
 #include "record/Sha256.h"
+#include "station/ImageCheck.h"
 #include "update/DeviceType.h"
 #include "update/ImageFile.h"
 #include "update/Messages.h"
@@ -55,7 +56,7 @@ void runUpdate(zenvar::AdapterSession& session, const OperationRequest& request,
     }
     // The window's text first, then which file and why.
     if (const std::string problem = session.Report().imageProblem; !problem.empty())
-        result.detail = request.imagePath + ": " + problem + ".";
+        result.detail = imageFileDetail(request.imagePath, problem);
 }
 
 }  // namespace

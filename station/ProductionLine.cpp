@@ -2,6 +2,7 @@
 
 #include "record/ImageDigest.h"
 #include "record/PathText.h"
+#include "record/TracingLink.h"
 
 #include <mutex>
 #include <thread>
@@ -23,7 +24,8 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
     row.version = bootloader ? "" : updateFound ? report.version : unit.found.version;
     row.outcome = outcomeWord(unit.outcome);
     row.exitStatus = unit.update.status;
-    row.message = unit.update.message;
+    // One line, as a table's cell: "Socket Error # 19: No such device."
+    row.message = record::oneLine(unit.update.message);
     row.seconds = unit.seconds;
     row.imagePath = imagePath;
     row.imageSha256 = unit.update.imageSha256.empty() ? record::imageDigest(imagePath) : unit.update.imageSha256;

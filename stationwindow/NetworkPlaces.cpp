@@ -17,9 +17,12 @@ NetworkPlaces::NetworkPlaces(record::RecordWarning warning) : warning_(std::move
 
 std::vector<PlaceChoice> NetworkPlaces::choices()
 {
+    // Up or not: a dongle whose unit is switched off has no link until the next one comes up.
     std::vector<PlaceChoice> choices;
-    for (const net::NetworkInterface& each : net::interfacesReaching(net::listInterfaces(), kAdapterAddressValue))
-        choices.push_back({each.name, each.addressFor(kAdapterAddressValue)->toString()});
+    for (const net::NetworkInterface& each : net::listInterfaces()) {
+        if (const auto address = each.addressFor(kAdapterAddressValue); address && !each.loopback)
+            choices.push_back({each.name, address->toString()});
+    }
     return choices;
 }
 

@@ -10,7 +10,7 @@ namespace stationwindow {
 // A network interface a place can be on, as its check box shows it.
 struct PlaceChoice {
     std::string interfaceName;
-    std::string address;  // "192.168.4.2/24"
+    std::string address;  // "192.168.4.2/24"; empty: none on the adapters' subnet now
 };
 
 // Where the window's places come from: the system's network interfaces, or in
@@ -19,8 +19,9 @@ class PlaceSource {
 public:
     virtual ~PlaceSource() = default;
 
-    // The interfaces that are up and on the adapter's subnet now. Raises what the
-    // system raises when it cannot list them.
+    // The interfaces on the adapter's subnet now, with a link or without (a unit
+    // switched off takes its access point with it). Raises what the system raises
+    // when it cannot list them.
     virtual std::vector<PlaceChoice> choices() = 0;
     // The places of a line on these interfaces, each unit updated from imagePath.
     // They live until the next call.

@@ -17,6 +17,13 @@ std::string placeStateText(const station::PlaceStatus& status)
     return "";
 }
 
+std::string stoppedPlaceText(const station::PlaceStatus& status)
+{
+    if (status.state == station::PlaceState::Waiting)
+        return "stopped";
+    return placeStateText(status) + "; stopped";
+}
+
 std::string unitEndedText(const station::UnitResult& unit)
 {
     const std::string& address =

@@ -24,8 +24,8 @@ std::string helpText(zenvar::HelpLayout layout)
                 "joined to the WiFi network of the Zenvar WiFi adapter of the unit that stands there. Every unit "
                 "powered on at a place is flashed with the chosen firmware, known by its hardware (MAC) address so "
                 "that no unit is flashed twice, and logged. zenvar-flash line does the same from a terminal.",
-                "The log, one row per unit, goes by default to line-YYYY-MM-DD.csv (the date in UTC) in the record "
-                "folder, and every update leaves a record there too: $XDG_STATE_HOME/zenvar-loader "
+                "The log, one row per unit, goes by default to line-YYYY-MM-DD.csv (the day the line starts, by the "
+                "computer's clock) in the record folder, and every update leaves a record there too: $XDG_STATE_HOME/zenvar-loader "
                 "(~/.local/state/zenvar-loader when unset) on Linux, %LOCALAPPDATA%\\zenvar-loader on Windows. The "
                 "window names the log file before a line starts, and takes another.",
             },

@@ -1,9 +1,7 @@
 #include "stationwindow/StationSettings.h"
 
-#include "record/PathText.h"
 #include "record/RecordTime.h"
-
-#include <system_error>
+#include "station/ImageCheck.h"
 
 namespace stationwindow {
 
@@ -11,9 +9,8 @@ std::optional<std::string> settingsProblem(const StationSettings& settings)
 {
     if (settings.imagePath.empty())
         return "Choose the firmware file to program.";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(record::pathFromText(settings.imagePath), error))
-        return "The firmware file does not exist: " + settings.imagePath;
+    if (const auto refused = station::imageFileRefusal(settings.imagePath))
+        return refused->message + "\n" + refused->detail;
     if (settings.interfaces.empty())
         return "Tick at least one place: the network interface of each adapter on the bench.";
     if (settings.logPath.empty())
@@ -23,8 +20,7 @@ std::optional<std::string> settingsProblem(const StationSettings& settings)
 
 std::filesystem::path defaultLogPath(const std::filesystem::path& folder, std::chrono::system_clock::time_point now)
 {
-    const std::string date = record::utcText(now, record::UtcStyle::Iso8601).substr(0, 10);
-    return folder / ("line-" + date + ".csv");
+    return folder / ("line-" + record::localDateText(now) + ".csv");
 }
 
 }  // namespace stationwindow

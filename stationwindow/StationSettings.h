@@ -18,11 +18,13 @@ struct StationSettings {
 
 // What keeps the settings from starting a line, in a sentence for a box; nothing
 // when they can. The image's size and device byte are checked against each unit
-// that answers, as a single update does; here only that the file is there.
+// that answers, as a single update does; here only that it opens, in the words a
+// single update refuses it with.
 std::optional<std::string> settingsProblem(const StationSettings& settings);
 
-// The production log of the day in folder: "line-2026-12-15.csv" (the UTC date, as
-// the log's times are). Without a folder, in the working folder.
+// The production log of the day in folder: "line-2026-12-15.csv", the date of the
+// computer's time zone, the day its operators work on. Without a folder, in the
+// working folder.
 std::filesystem::path defaultLogPath(const std::filesystem::path& folder,
                                      std::chrono::system_clock::time_point now);
 

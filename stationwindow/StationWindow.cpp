@@ -1,6 +1,7 @@
 #include "stationwindow/StationWindow.h"
 
 #include "record/PathText.h"
+#include "stationwindow/PlaceChoices.h"
 #include "stationwindow/PlaceTexts.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ StationWindow::PlaceRow::PlaceRow(std::size_t index, int top)
 }
 
 StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
-                             const std::filesystem::path& recordFolder, std::chrono::system_clock::time_point today)
+                             const std::filesystem::path& recordFolder, Clock clock)
     : tk::Form(application, "Zenvar Flashing Station", kClientWidth, kClientHeight, kWindowFont),
       lbFirmwareFile("lbFirmwareFile", {12, 14, 110, 16}, "Firmware file:"),
       eFirmwareFile("eFirmwareFile", {124, 10, 620, 22}, "", 0),
@@ -68,7 +69,7 @@ StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
       lbSkipVersion("lbSkipVersion", {12, 140, 230, 16}, "Skip units that already run version"),
       eSkipVersion("eSkipVersion", {244, 136, 200, 22}, "", 3 + int(kPlaceSlots)),
       lbLogFile("lbLogFile", {12, 170, 110, 16}, "Log file:"),
-      eLogFile("eLogFile", {124, 166, 620, 22}, record::pathText(defaultLogPath(recordFolder, today)),
+      eLogFile("eLogFile", {124, 166, 620, 22}, record::pathText(defaultLogPath(recordFolder, clock())),
                4 + int(kPlaceSlots)),
       btStart(application, "btStart", {124, 198, 100, 27}, "&Start", 5 + int(kPlaceSlots)),
       btStop(application, "btStop", {232, 198, 100, 27}, "S&top", 6 + int(kPlaceSlots)),
@@ -78,7 +79,10 @@ StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
       lbProgressHeading("lbProgressHeading", {644, 236, 224, 16}, "Progress"),
       lbTotals("lbTotals", {12, kRowTop + int(kPlaceSlots) * kRowPitch + 4, 856, 18}, ""),
       lbStatus(application, "lbStatus", {12, kRowTop + int(kPlaceSlots) * kRowPitch + 26, 856, 24}, kStatusFont),
-      places_(places)
+      places_(places),
+      recordFolder_(recordFolder),
+      clock_(std::move(clock)),
+      proposedLog_(eLogFile.text())
 {
     for (std::size_t index = 0; index < kPlaceSlots; ++index) {
         cbPlaces.emplace_back("cbPlace" + std::to_string(index + 1), choiceBounds(index), "", 2 + int(index));
@@ -147,28 +151,27 @@ void StationWindow::btBrowseClick()
 
 void StationWindow::btRefreshClick()
 {
-    std::vector<std::string> ticked;
-    for (std::size_t index = 0; index < choices_.size() && index < kPlaceSlots; ++index) {
-        if (cbPlaces[index].checked())
-            ticked.push_back(choices_[index].interfaceName);
+    // A system that cannot list its interfaces leaves the boxes as they were.
+    const std::vector<std::string> ticked = settings().interfaces;
+    choices_ = placeChoices(places_.choices(), ticked);
+    for (std::size_t index = 0; index < cbPlaces.size(); ++index) {
+        tk::CheckBox& box = cbPlaces[index];
+        const bool used = index < choices_.size();
+        const std::string name = used ? choices_[index].interfaceName : "";
+        box.setCaption(!used ? "" : choices_[index].address.empty() ? name : name + "  " + choices_[index].address);
+        box.setChecked(used && std::find(ticked.begin(), ticked.end(), name) != ticked.end());
+        box.setVisible(used);
     }
-    choices_.clear();
-    for (tk::CheckBox& choice : cbPlaces) {
-        choice.setVisible(false);
-        choice.setChecked(false);
-    }
-    choices_ = places_.choices();
-    for (std::size_t index = 0; index < choices_.size() && index < kPlaceSlots; ++index) {
-        const PlaceChoice& choice = choices_[index];
-        cbPlaces[index].setCaption(choice.interfaceName + "  " + choice.address);
-        cbPlaces[index].setChecked(std::find(ticked.begin(), ticked.end(), choice.interfaceName) != ticked.end());
-        cbPlaces[index].setVisible(true);
-    }
+    std::string note;
     if (choices_.empty())
-        lbStatus.setText("No network interface is up on the adapters' subnet; connect one and press Refresh.");
+        note = "No network interface is up on the adapters' subnet; connect one and press Refresh.";
     else if (choices_.size() > kPlaceSlots)
-        lbStatus.setText("Only the first " + std::to_string(kPlaceSlots) + " of " + std::to_string(choices_.size()) +
-                         " interfaces can be places.");
+        note = "Only the first " + std::to_string(kPlaceSlots) + " of " + std::to_string(choices_.size()) +
+               " interfaces can be places.";
+    // A note of an earlier Refresh goes once it no longer holds; other news stays.
+    if (!note.empty() || lbStatus.text() == refreshNote_)
+        lbStatus.setText(note);
+    refreshNote_ = note;
 }
 
 StationSettings StationWindow::settings() const
@@ -188,6 +191,11 @@ void StationWindow::btStartClick()
 {
     if (line_)
         return;
+    // The log of the day the line starts on; a path the user typed stays.
+    if (eLogFile.text() == proposedLog_) {
+        proposedLog_ = record::pathText(defaultLogPath(recordFolder_, clock_()));
+        eLogFile.setText(proposedLog_);
+    }
     const StationSettings chosen = settings();
     if (const auto problem = settingsProblem(chosen)) {
         application().ShowErrorBox(*problem);
@@ -269,23 +277,33 @@ void StationWindow::btStopClick()
     case Stopping::No:
         line_->finish();
         stopping_ = Stopping::Finishing;
-        lbStatus.setText("Stopping: no new unit is started; the running updates finish. "
-                         "Stop again stops them after the block on its way.");
         break;
     case Stopping::Finishing:
         if (!application().Ask("Stop the running updates now? Each stops after the block on its way, "
-                               "and its unit must be updated again."))
+                               "and its unit must be updated again.",
+                               tk::Answer::No))
             return;
         // The line may have ended while the question was up.
         if (!line_)
             return;
         line_->abort();
         stopping_ = Stopping::Aborting;
-        lbStatus.setText("Stopping the running updates after the block on its way.");
         break;
     case Stopping::Aborting:
-        break;
+        return;
     }
+    lbStatus.setText(stoppingText());
+}
+
+std::string StationWindow::stoppingText() const
+{
+    if (stopping_ == Stopping::Aborting)
+        return std::string("Stopping the running updates after the block on its way") +
+               (closeWhenEnded_ ? "; then the window closes." : ".");
+    return std::string("Stopping: no new unit is started; ") +
+           (closeWhenEnded_ ? "the window closes once the running updates have finished."
+                            : "the running updates finish.") +
+           " Stop again stops them after the block on its way.";
 }
 
 bool StationWindow::closeQuery()
@@ -297,7 +315,8 @@ bool StationWindow::closeQuery()
     });
     if (stopping_ == Stopping::No) {
         if (updating && !application().Ask("Units are being updated. Stop the line and close the window once "
-                                           "their updates have finished?"))
+                                           "their updates have finished?",
+                                           tk::Answer::No))
             return false;
         if (!line_)
             return true;
@@ -306,6 +325,9 @@ bool StationWindow::closeQuery()
         btStopClick();
     }
     closeWhenEnded_ = line_ != nullptr;
+    // Stop stays the second Stop meanwhile; the status line says why the window is still there.
+    if (closeWhenEnded_)
+        lbStatus.setText(stoppingText());
     return line_ == nullptr;
 }
 
@@ -335,7 +357,8 @@ void StationWindow::showPlace(std::size_t place, const station::PlaceStatus& sta
     case station::PlaceState::Done: row.pbProgress.setPosition(100); break;
     default: break;  // a failed or skipped unit's bar stays where it stood
     }
-    if (status.state == station::PlaceState::Updating)
+    // While the line stops, the status line keeps saying so; the rows show the progress.
+    if (status.state == station::PlaceState::Updating && stopping_ == Stopping::No)
         announceProgress();
 }
 
@@ -356,7 +379,7 @@ void StationWindow::showUnit(const station::UnitResult& unit, const station::Lin
 {
     totals_ = totals;
     lbTotals.setText(totalsText(totals_, logPath_));
-    lbStatus.setText(unitEndedText(unit));
+    lbStatus.setText(stopping_ == Stopping::No ? unitEndedText(unit) : unitEndedText(unit) + ". " + stoppingText());
 }
 
 void StationWindow::showLogFailure(const std::string& reason)
@@ -393,6 +416,9 @@ void StationWindow::lineEnded(const station::LineTotals& totals, const std::stri
     line_.reset();
     observer_.reset();
     log_.reset();
+    // No place waits or watches any more.
+    for (std::size_t place = 0; place < shown_.size(); ++place)
+        rows[place].lbState.setText(stoppedPlaceText(shown_[place]));
     lockSettings(false);
     totals_ = totals;
     lbTotals.setText(totalsText(totals_, logPath_));

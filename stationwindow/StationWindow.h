@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,9 +31,12 @@ public:
     // Places and their check boxes; more interfaces than that are not offered.
     static constexpr std::size_t kPlaceSlots = 16;
 
-    // today: the day whose log the log box proposes.
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // The log box proposes the log of clock's day in recordFolder, and again at each
+    // Start while it still holds the proposal.
     StationWindow(tk::Application& application, PlaceSource& places, const std::filesystem::path& recordFolder,
-                  std::chrono::system_clock::time_point today = std::chrono::system_clock::now());
+                  Clock clock = std::chrono::system_clock::now);
     // Stops a line still running as the second Stop does, and waits for it.
     ~StationWindow() override;
 
@@ -91,10 +95,15 @@ private:
     void showRowsWaiting(int rows);
     void lineEnded(const station::LineTotals& totals, const std::string& error);
     void announceProgress();
+    // What the status line says while the line stops, until it has.
+    std::string stoppingText() const;
 
     enum class Stopping { No, Finishing, Aborting };
 
     PlaceSource& places_;
+    const std::filesystem::path recordFolder_;
+    const Clock clock_;
+    std::string proposedLog_;  // the log box's text as the window proposed it
     std::vector<PlaceChoice> choices_;
     std::vector<std::string> placeNames_;
     std::vector<station::PlaceStatus> shown_;
@@ -107,6 +116,7 @@ private:
     Stopping stopping_ = Stopping::No;
     bool closeWhenEnded_ = false;
     bool logFailureShown_ = false;
+    std::string refreshNote_;  // what the last Refresh said on the status line
 };
 
 }  // namespace stationwindow

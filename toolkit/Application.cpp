@@ -22,9 +22,9 @@ void Application::ShowErrorBox(const std::string& text)
     platform_.showErrorBox(text, "Error");
 }
 
-bool Application::Ask(const std::string& text)
+bool Application::Ask(const std::string& text, Answer byDefault)
 {
-    return platform_.askYesNo(text, title_);
+    return platform_.askYesNo(text, title_, byDefault);
 }
 
 void Application::post(std::function<void()> work)

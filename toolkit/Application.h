@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/Platform.h"
+
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -8,7 +10,6 @@
 namespace tk {
 
 class Form;
-class Platform;
 
 // The application object: owns the message loop, runs event handlers under the
 // default error handler, and holds back a close request until no handler runs.
@@ -26,7 +27,8 @@ public:
     void ProcessMessages();
     void ShowErrorBox(const std::string& text);
     // A question with Yes and No under the application's title; true for Yes.
-    bool Ask(const std::string& text);
+    // byDefault is the safe answer, which Enter gives.
+    bool Ask(const std::string& text, Answer byDefault);
     // Called from any thread: runs work on the window's thread, as an event handler.
     void post(std::function<void()> work);
     std::chrono::steady_clock::time_point now() const;

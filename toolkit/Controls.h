@@ -85,8 +85,8 @@ private:
 };
 
 // Single-line edit box without a length limit. OnChange fires on every real change
-// of the text, whether typed or set by the program, and never for a set that leaves
-// the text as it was.
+// of the text, whether typed, set by the program or set by assistive technology,
+// and never for a set that leaves the text as it was.
 class Edit : public Control {
 public:
     Edit(std::string name, Bounds bounds, std::string text, int tabOrder);

@@ -10,6 +10,10 @@ namespace tk {
 class Form;
 class OpenDialog;
 
+// The answer a question takes when the user only presses Enter: the one that does no
+// harm, whichever it is for that question.
+enum class Answer { Yes, No };
+
 // What a toolkit binding supplies: the Qt window on Linux, the Win32 window on
 // Windows, or the headless stand-in that tests drive.
 class Platform {
@@ -24,8 +28,9 @@ public:
     virtual std::optional<std::string> runOpenDialog(const OpenDialog& dialog) = 0;
     // A modal box with an error icon and one OK button; returns once dismissed.
     virtual void showErrorBox(const std::string& text, const std::string& caption) = 0;
-    // A modal box with a question icon, Yes and No; true for Yes. Closing it is No.
-    virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
+    // A modal box with a question icon, Yes and No, byDefault taking Enter; true for
+    // Yes. Closing it is No.
+    virtual bool askYesNo(const std::string& text, const std::string& caption, Answer byDefault) = 0;
     // Called from any thread: runs work on the window's thread, after what is queued
     // there already, in the order posted. Work still queued when the message loop has
     // ended is dropped unrun.

@@ -12,9 +12,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The firmware image file, held open for the length of an update. It is opened as
-// an existing file for reading and writing, like the other programs that share it,
-// but only ever read.
+// The firmware image file, held open for the length of an update. It is only ever
+// read, so it is opened for reading alone: a released image is often read-only for
+// whoever flashes it (on a read-only share, installed by a package, owned by root).
+// Other programs may read and write it meanwhile.
 class ImageFile {
 public:
     ImageFile() = default;
@@ -22,7 +23,7 @@ public:
     ImageFile& operator=(const ImageFile&) = delete;
     ~ImageFile();
 
-    // False when the file is missing, read-only, a folder or otherwise unusable;
+    // False when the file is missing, unreadable, a folder or otherwise unusable;
     // openFailure() then says why, in the system's words. path is UTF-8.
     bool open(const std::string& path);
     const std::string& openFailure() const { return openFailure_; }
@@ -38,7 +39,7 @@ public:
 private:
     // The calls that differ per system (ImageFilePosix.cpp, ImageFileWin32.cpp); the
     // rest is shared (ImageFile.cpp).
-    // Opens an existing path for reading and writing; false, with the reason in
+    // Opens an existing path for reading; false, with the reason in
     // openFailure_, when it cannot.
     bool openExisting(const std::string& path);
     void closeHandle();

@@ -13,12 +13,21 @@ namespace zenvar {
 
 bool ImageFile::openExisting(const std::string& path)
 {
-    handle_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (handle_ < 0) {
+    // Without O_NONBLOCK a named pipe would hold the open until something writes to
+    // it; a regular file reads the same either way.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
         openFailure_ = std::strerror(errno);
-        handle_ = -1;
         return false;
     }
+    // A folder opens for reading; it is no image.
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        openFailure_ = std::strerror(EISDIR);
+        return false;
+    }
+    handle_ = descriptor;
     return true;
 }
 

@@ -52,16 +52,10 @@ bool ImageFile::openExisting(const std::string& path)
         openFailure_ = "the name is not valid UTF-8";
         return false;
     }
-    // Windows refuses write access to a read-only file by itself, but Wine running
-    // as root opens it; asking first gives the same answer everywhere.
-    const DWORD attributes = GetFileAttributesW(wide->c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        openFailure_ = "the file is read-only";
-        return false;
-    }
-    // Read and write, as on Linux. A folder cannot be opened this way at all.
-    const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Reading alone, as on Linux; other programs may read and write it meanwhile. A
+    // folder cannot be opened this way at all.
+    const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         openFailure_ = describeError(GetLastError());
         return false;

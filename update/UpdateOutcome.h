@@ -4,7 +4,7 @@ namespace zenvar {
 
 // How an update ended, in the order of the checks that lead to each refusal.
 enum class UpdateOutcome {
-    FileOpenError,      // the image file could not be opened for reading and writing
+    FileOpenError,      // the image file could not be opened for reading
     NoAdapter,          // detection identified no adapter
     UnsupportedDevice,  // the controller is not a device this loader knows
     WrongFileSize,      // the file is not the device's image size

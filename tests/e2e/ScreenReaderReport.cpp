@@ -31,13 +31,13 @@ std::vector<ReportLine> linesOf(const std::string& text)
     return lines;
 }
 
-std::vector<Heard> objectsIn(const std::vector<ReportLine>& lines, bool shownOnly)
+std::vector<Heard> objectsIn(const std::vector<ReportLine>& lines)
 {
     std::vector<Heard> objects;
     for (const auto& line : lines) {
-        if (line[0] != "object" || line[1] == "filler" || (shownOnly && line[6] == "hidden"))
+        if (line[0] != "object" || line[1] == "filler")
             continue;
-        objects.push_back({line[1], line[2], line[3], line[4], line[5]});
+        objects.push_back({line[1], line[2], line[3], line[4], line[5], line[6] == "hidden"});
     }
     return objects;
 }
@@ -70,7 +70,7 @@ std::optional<ReportLine> ScreenReaderReport::waitForLine(const std::function<bo
 
 std::vector<Heard> ScreenReaderReport::objects() const
 {
-    return objectsIn(lines(), false);
+    return objectsIn(lines());
 }
 
 std::vector<Heard> ScreenReaderReport::readAgain(std::chrono::milliseconds deadline) const
@@ -85,7 +85,28 @@ std::vector<Heard> ScreenReaderReport::readAgain(std::chrono::milliseconds deadl
             throw std::runtime_error("the screen reader did not read the window again:\n" + text());
         std::this_thread::sleep_for(50ms);
     }
-    return objectsIn(linesOf(readText(tree)), true);
+    return objectsIn(linesOf(readText(tree)));
+}
+
+void ScreenReaderReport::setText(const std::string& role, const std::string& name, const std::string& text,
+                                 std::chrono::milliseconds deadline) const
+{
+    const std::filesystem::path request = path_.string() + ".set";
+    const std::filesystem::path failed = path_.string() + ".set.failed";
+    std::filesystem::remove(failed);
+    {
+        std::ofstream part(request.string() + ".part");
+        part << role << '\t' << name << '\t' << text;
+    }
+    std::filesystem::rename(request.string() + ".part", request);
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::filesystem::exists(request)) {
+        if (std::chrono::steady_clock::now() > end)
+            throw std::runtime_error("the screen reader did not set the text:\n" + this->text());
+        std::this_thread::sleep_for(50ms);
+    }
+    if (std::filesystem::exists(failed))
+        throw std::runtime_error("the screen reader could not set the text: " + readText(failed));
 }
 
 std::function<bool(const ReportLine&)> announced(const std::string& text)

@@ -16,6 +16,7 @@ namespace e2e {
 // One accessible object as the reader read it.
 struct Heard {
     std::string role, name, text, labelFor, value;
+    bool hidden = false;  // in the tree, though not visible
     bool operator==(const Heard&) const = default;
     friend void PrintTo(const Heard& h, std::ostream* out)
     {
@@ -24,6 +25,8 @@ struct Heard {
             *out << " label for a " << h.labelFor;
         if (!h.value.empty())
             *out << " value " << h.value;
+        if (h.hidden)
+            *out << " hidden";
     }
 };
 
@@ -41,10 +44,16 @@ public:
     std::optional<ReportLine> waitForLine(const std::function<bool(const ReportLine&)>& until,
                                           std::chrono::milliseconds deadline) const;
 
-    // The window as first read, fillers left out, hidden objects too.
+    // The window as first read, fillers left out.
     std::vector<Heard> objects() const;
-    // Has the reader read the window as it stands now: what shows of it, fillers left out.
+    // Has the reader read the window as it stands now: every object a screen reader
+    // meets in its tree, fillers left out. A hidden control that stays in the tree is
+    // there too, as a screen reader that walks the tree meets it.
     std::vector<Heard> readAgain(std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
+    // Has the reader set the text of the object of that role and name as a screen
+    // reader's "set text" does (AT-SPI EditableText), and waits until it has.
+    void setText(const std::string& role, const std::string& name, const std::string& text,
+                 std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
 
 private:
     std::filesystem::path path_;

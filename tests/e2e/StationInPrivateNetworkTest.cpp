@@ -31,15 +31,13 @@ protected:
     {
         try {
             network.emplace(int(adapters.size()), spare);
-            // The program runs as nobody; it opens the image for reading and writing, as
-            // the window does, though it only reads it.
+            // The program runs as nobody, and the image is root's, which nobody may
+            // read but not write, as an image installed by a package is.
             std::filesystem::permissions(folder.path(), std::filesystem::perms::others_read |
                                                             std::filesystem::perms::others_exec,
                                          std::filesystem::perm_options::add);
             writeBytes(imagePath(), image);
-            std::filesystem::permissions(imagePath(),
-                                         std::filesystem::perms::others_read | std::filesystem::perms::others_write,
-                                         std::filesystem::perm_options::add);
+            std::filesystem::permissions(imagePath(), std::filesystem::perms(0644));
             for (std::size_t i = 0; i < adapters.size(); ++i) {
                 const auto place = folder.file("adapter" + std::to_string(i + 1));
                 std::filesystem::create_directory(place);

@@ -30,6 +30,8 @@ const std::string kStationTitle = "Zenvar Flashing Station";
 // Each place's unit, by the hardware address of its adapter's side.
 const std::vector<std::string> kHardwareAddresses = {"02:00:00:00:01:0a", "02:00:00:00:02:0a"};
 const std::string kDone = "done: turn power off";
+// A row once the line has stopped: its place no longer watches.
+const std::string kDoneStopped = "done: turn power off; stopped";
 const std::string kStopped = "The line has stopped.";
 
 // A place's row as read: the interface's label, which names the progress bar, the
@@ -82,11 +84,17 @@ protected:
     std::filesystem::path stateFolder() const { return folder.file("state"); }
     std::filesystem::path recordFolder() const { return stateFolder() / "zenvar-loader"; }
 
+    enum class PathEntered { Typed, SetByScreenReader };
+
     // As the user does at the keyboard: the path typed into the first box, which has
-    // the focus; Tab past Browse to each place's check box and Space; Alt+S.
-    void startLineOnBothPlaces() const
+    // the focus, or put there by the screen reader's "set text"; Tab past Browse to
+    // each place's check box and Space; Alt+S.
+    void startLineOnBothPlaces(PathEntered path = PathEntered::Typed) const
     {
-        desktop->xdotool({"type", "--delay", "8", imagePath().string()});
+        if (path == PathEntered::Typed)
+            desktop->xdotool({"type", "--delay", "8", imagePath().string()});
+        else
+            report.setText("text", "Firmware file:", imagePath().string());
         desktop->keys("Tab Tab space Tab space alt+s");
     }
 
@@ -181,7 +189,7 @@ TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndClose
     }
 
     // The log: a row per unit, with its place and hardware address; each unit's
-    // record names it by that address.
+    // record names the place and the unit by that address.
     const std::filesystem::path log = logPath();
     ASSERT_FALSE(log.empty()) << "no single line-*.csv in " << recordFolder();
     CsvRows rows = readCsvFile(log);
@@ -194,7 +202,11 @@ TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndClose
                                                 "updated", "0"};
         EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 7), expected) << readText(log);
         EXPECT_EQ(row[9], imagePath().string());
-        EXPECT_NE(readText(row[11]).find("# the adapter's hardware address: " + kHardwareAddresses[std::size_t(place)]),
+        const std::string record = readText(row[11]);
+        EXPECT_NE(record.find("\ntarget: 192.168.4.1 via " + StationNetwork::pcInterface(place) + "\n"),
+                  std::string::npos)
+            << row[11] << "\n" << record;
+        EXPECT_NE(record.find("# the adapter's hardware address: " + kHardwareAddresses[std::size_t(place)]),
                   std::string::npos)
             << row[11];
     }
@@ -205,9 +217,10 @@ using StationScreenReaderInPrivateNetwork = StationWindowTest;
 TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOutcome)
 {
     try {
-        // What shows before the line runs, in the window's order: a label names the
-        // box after it, the buttons' names have no "&", each place's check box says
-        // its interface and address; no row shows yet.
+        // What a screen reader meets before the line runs, in the window's order: a
+        // label names the box after it, the buttons' names have no "&", each place's
+        // check box says its interface and address; no row is there yet, nor a check
+        // box of an unused slot, hidden or not.
         const std::string defaultLog = report.readAgain().at(10).text;
         const std::vector<Heard> settings = {
             {"label", "Firmware file:", "Firmware file:", "text", ""},
@@ -233,7 +246,8 @@ TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOu
         expected.insert(expected.end(), {{"label", "", "", "", ""}, {"status bar", "", "", "", ""}});
         EXPECT_EQ(report.readAgain(), expected);
 
-        startLineOnBothPlaces();
+        // The path as a screen reader's "set text" puts it in the box: the line runs on it.
+        startLineOnBothPlaces(PathEntered::SetByScreenReader);
         ASSERT_NO_FATAL_FAILURE(awaitUpdates());
         // Each unit's outcome is announced: its place, the outcome, its hardware address.
         for (int place : {0, 1}) {
@@ -244,7 +258,8 @@ TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOu
         ASSERT_NO_FATAL_FAILURE(stopLine());
 
         // After the line: the settings as typed and ticked, a row per place whose
-        // interface names its bar, the bars' values, the totals and the status line.
+        // interface names its bar and whose state says it has stopped, the bars'
+        // values, the totals and the status line.
         std::vector<Heard> objects = report.readAgain();
         expected = settings;
         expected[1].text = imagePath().string();
@@ -253,7 +268,7 @@ TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOu
             const std::string& address = kHardwareAddresses[std::size_t(place)];
             expected.insert(expected.end(), {{"label", interfaceName, interfaceName, "progress bar", ""},
                                              {"label", address, address, "", ""},
-                                             {"label", kDone, kDone, "", ""},
+                                             {"label", kDoneStopped, kDoneStopped, "", ""},
                                              {"progress bar", interfaceName, "", "", "100"}});
         }
         // The rate in the totals depends on the machine's speed; the rest does not.

@@ -24,6 +24,8 @@ using namespace e2e;
 
 const std::string kStationTitle = "Zenvar Flashing Station";
 const std::string kDone = "done: turn power off";
+// A row once the line has stopped: its place no longer watches.
+const std::string kDoneStopped = "done: turn power off; stopped";
 const std::string kStopped = "The line has stopped.";
 
 // MSAA roles as window-reader.exe prints them. Wine's oleacc gives labels, push
@@ -222,17 +224,21 @@ TEST_F(WineStationWindow, UpdatesAUnitAtEachPlaceReadThroughMsaaStopsAndCloses)
         desktop->keepScreenshot();
 
         // Stop (Alt+T) with no update running; then the whole window as read: the
-        // settings as typed, a row per place, the totals and the status line.
+        // settings as typed, a row per place saying it has stopped, the totals and the
+        // status line.
         desktop->keys("alt+t");
+        // A reading is one control after another, not a snapshot: the last says the
+        // line stopped only once the rows read before it did.
         std::vector<Read> stopped = readUntil([](const std::vector<Read>& read) {
-            return !read.empty() && read.back().name == kStopped;
+            const auto pc1 = rowOf(read, "pc1");
+            return !read.empty() && read.back().name == kStopped && pc1 && pc1->state.name == kDoneStopped;
         });
         expected = settings;
         expected[1].value = windowsPath(imagePath());
         for (int place : {0, 1}) {
             const std::string interfaceName = StationNetwork::pcInterface(place);
             expected.insert(expected.end(), {client(interfaceName), client(kHardwareAddresses[std::size_t(place)]),
-                                             client(kDone), {kRoleProgressBar, interfaceName, "100%"}});
+                                             client(kDoneStopped), {kRoleProgressBar, interfaceName, "100%"}});
         }
         // The rate in the totals depends on the machine's speed; the rest does not.
         ASSERT_GE(stopped.size(), 2u);

@@ -16,7 +16,11 @@ its fields separated by tabs:
   ended   STATUS                            the program has ended, and so does this
 until it is ended or the program ends. Whenever the file REPORT.ask appears, it reads the window again as
 it stands then, writes those object lines to REPORT.tree (whole, never half written)
-and removes REPORT.ask. The test that runs it drives the window and judges the report.
+and removes REPORT.ask. Whenever the file REPORT.set appears, holding a role, a name
+and a text parted by tabs, it sets the text of the first object of that role and
+name through EditableText, as a screen reader's or a voice-control tool's "set text"
+does, and removes REPORT.set (REPORT.set.failed tells why it could not). The test
+that runs it drives the window and judges the report.
 """
 import ctypes
 import os
@@ -123,7 +127,34 @@ while stack:
 
 
 
+def find_object(node, role, name):
+    if node.getRoleName() == role and node.name == name:
+        return node
+    for index in range(node.childCount):
+        found = find_object(node.getChildAtIndex(index), role, name)
+        if found is not None:
+            return found
+    return None
+
+
+def set_text():
+    request = report_path + ".set"
+    if not os.path.exists(request):
+        return
+    with open(request) as given:
+        role, name, text = given.read().split("\t", 2)
+    window.clear_cache()
+    target = find_object(window, role, name)
+    if target is None:
+        with open(request + ".failed", "w") as failed:
+            failed.write("no %s named %r\n" % (role, name))
+    else:
+        target.queryEditableText().setTextContents(text)
+    os.remove(request)
+
+
 def answer_questions():
+    set_text()
     ask = report_path + ".ask"
     if os.path.exists(ask):
         tree = report_path + ".tree"

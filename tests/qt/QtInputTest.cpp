@@ -1,6 +1,8 @@
 // User input reaches the model, and the model's changes reach the widgets.
 #include "QtTestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -45,6 +47,15 @@ void PrintTo(const TypingCase& value, std::ostream* out)
     *out << value.name;
 }
 
+// Counts each change of box, which the window still follows.
+void countChanges(tk::Edit& box, int& changes)
+{
+    box.OnChange = [follow = box.OnChange, &changes] {
+        ++changes;
+        follow();
+    };
+}
+
 
 }  // namespace
 
@@ -56,11 +67,7 @@ TEST_P(QtTyping, TypedTextReachesTheModelWithOneChangePerRealChange)
     showActive();
     form->ePGMFileName.setText(typing.startText);
     int changes = 0;
-    auto followPath = form->ePGMFileName.OnChange;
-    form->ePGMFileName.OnChange = [&] {
-        ++changes;
-        followPath();
-    };
+    countChanges(form->ePGMFileName, changes);
 
     pathBox()->setFocus();
     typing.type(pathBox());
@@ -75,6 +82,57 @@ TEST_P(QtTyping, TypedTextReachesTheModelWithOneChangePerRealChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(PathBox, QtTyping, ::testing::ValuesIn(kTypingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a screen reader or a voice-control tool does to a box through the
+// accessibility interface, as AT-SPI hands it on: EditableText's SetTextContents,
+// InsertText and DeleteText, or the value set.
+struct AssistedCase {
+    const char* name;
+    const char* startText;
+    std::function<void(QAccessibleInterface*)> set;
+    const char* expectedText;
+};
+
+const AssistedCase kAssistedCases[] = {
+    {"SetTextContents", "",
+     [](QAccessibleInterface* box) { box->editableTextInterface()->replaceText(0, 0, "/tmp/FW.ZNVF"); },
+     "/tmp/FW.ZNVF"},
+    {"InsertText", "/tmp/",
+     [](QAccessibleInterface* box) { box->editableTextInterface()->insertText(5, "FW.ZNVF"); }, "/tmp/FW.ZNVF"},
+    {"DeleteText", "x", [](QAccessibleInterface* box) { box->editableTextInterface()->deleteText(0, 1); }, ""},
+    {"Value", "", [](QAccessibleInterface* box) { box->setText(QAccessible::Value, "/tmp/FW.ZNVF"); },
+     "/tmp/FW.ZNVF"},
+};
+
+void PrintTo(const AssistedCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class QtAssistedInput : public QtWindowFixture, public ::testing::WithParamInterface<AssistedCase> {};
+
+TEST_P(QtAssistedInput, TextSetByAssistiveTechnologyReachesTheModelAndTheUpdateButtonFollows)
+{
+    const AssistedCase& assisted = GetParam();
+    form->ePGMFileName.setText(assisted.startText);
+    int changes = 0;
+    countChanges(form->ePGMFileName, changes);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(pathBox());
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->editableTextInterface(), nullptr);
+
+    assisted.set(box);
+
+    EXPECT_EQ(pathBox()->text().toStdString(), assisted.expectedText);
+    EXPECT_EQ(form->ePGMFileName.text(), assisted.expectedText);
+    EXPECT_EQ(changes, 1);
+    const bool pathPresent = !std::string(assisted.expectedText).empty();
+    EXPECT_EQ(form->btPGMLoad.enabled(), pathPresent);
+    EXPECT_EQ(pushButton("btPGMLoad")->isEnabled(), pathPresent);
+}
+
+INSTANTIATE_TEST_SUITE_P(PathBox, QtAssistedInput, ::testing::ValuesIn(kAssistedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QtWindowFixture, ProgramSetsChangeTheBoxAndNotifyOnlyOnRealChange)

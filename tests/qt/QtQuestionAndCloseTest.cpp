@@ -15,6 +15,7 @@ struct AnswerCase {
     const char* name;
     std::function<void(QMessageBox*)> answer;
     bool expected;
+    tk::Answer byDefault = tk::Answer::No;  // the safe answer the question names
 };
 
 const AnswerCase kAnswers[] = {
@@ -22,8 +23,11 @@ const AnswerCase kAnswers[] = {
     {"No", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, false},
     {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
     {"Closed", [](QMessageBox* box) { box->close(); }, false},
-    // The default button takes Return: a hasty key press answers No.
+    // The default button takes Return: a hasty key press gives the safe answer.
     {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+    {"ReturnWhereYesIsSafe", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, true, tk::Answer::Yes},
+    // Closing the box is No, whichever answer is the default.
+    {"EscapeWhereYesIsSafe", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false, tk::Answer::Yes},
 };
 
 void PrintTo(const AnswerCase& value, std::ostream* out)
@@ -53,7 +57,7 @@ TEST_P(QtQuestionBox, AsksWithYesAndNoUnderTheApplicationsTitle)
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    bool noIsDefault = false;
+    bool safeIsDefault = false;
     bool modal = false;
     QWidget* parent = nullptr;
     ModalAnswerer answerer([&](QWidget* widget) {
@@ -63,13 +67,15 @@ TEST_P(QtQuestionBox, AsksWithYesAndNoUnderTheApplicationsTitle)
         text = box->text();
         icon = box->icon();
         buttons = box->standardButtons();
-        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        safeIsDefault = box->defaultButton() ==
+                        box->button(answerCase.byDefault == tk::Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
         modal = box->isModal();
         parent = box->parentWidget();
         answerCase.answer(box);
     });
 
-    const bool yes = application.Ask("Stop the updates that are running?\r\nThe adapters may be left without firmware.");
+    const bool yes = application.Ask("Stop the updates that are running?\r\nThe adapters may be left without firmware.",
+                                     answerCase.byDefault);
 
     ASSERT_TRUE(answerer.answered()) << "no box came up, or the call returned while it was up";
     EXPECT_EQ(yes, answerCase.expected);
@@ -77,7 +83,7 @@ TEST_P(QtQuestionBox, AsksWithYesAndNoUnderTheApplicationsTitle)
     EXPECT_EQ(text, "Stop the updates that are running?\nThe adapters may be left without firmware.");
     EXPECT_EQ(icon, QMessageBox::Question);
     EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_TRUE(noIsDefault);
+    EXPECT_TRUE(safeIsDefault);
     EXPECT_TRUE(modal);
     EXPECT_EQ(parent, window);
 }
@@ -96,7 +102,7 @@ TEST_P(QtCloseQuery, WindowSystemCloseAsksTheUserThroughTheFormAndObeys)
     int asked = 0;
     form->OnCloseQuery = [&] {
         ++asked;
-        return application.Ask("Stop the updates that are running?");
+        return application.Ask("Stop the updates that are running?", tk::Answer::No);
     };
     auto answerer = answerQuestion([yes](QMessageBox* box) { box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click(); });
 

@@ -44,6 +44,21 @@ QAccessibleInterface* accessibleOf(QWidget* widget)
     return QAccessible::queryAccessibleInterface(widget);
 }
 
+// Where a screen reader that walks the window's tree meets control: its index among
+// the window's accessible children, or -1 when it is not one of them.
+int indexAmongTheWindowsChildren(QWidget* window, QWidget* control)
+{
+    QAccessibleInterface* form = accessibleOf(window);
+    for (int index = 0; index < form->childCount(); ++index) {
+        if (form->child(index)->object() == control) {
+            EXPECT_EQ(form->indexOfChild(accessibleOf(control)), index);
+            return index;
+        }
+    }
+    EXPECT_EQ(form->indexOfChild(accessibleOf(control)), -1);
+    return -1;
+}
+
 }  // namespace
 
 class QtRowControls : public ::testing::Test {
@@ -98,15 +113,20 @@ TEST_P(QtHiddenControl, IsNeitherDrawnNorReadWhileHiddenAndComesBackWhenShown)
     ASSERT_NE(shown, nullptr);
     ASSERT_FALSE(onlyFaceShowsAt(name)) << "the control draws nothing even when visible";
 
+    const int index = indexAmongTheWindowsChildren(window, shown);
+    ASSERT_GE(index, 0);
+
     control(name).setVisible(false);
     EXPECT_FALSE(shown->isVisible());
     EXPECT_TRUE(onlyFaceShowsAt(name));
     EXPECT_TRUE(accessibleOf(shown)->state().invisible);
+    EXPECT_EQ(indexAmongTheWindowsChildren(window, shown), -1);
 
     control(name).setVisible(true);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_FALSE(onlyFaceShowsAt(name));
     EXPECT_FALSE(accessibleOf(shown)->state().invisible);
+    EXPECT_EQ(indexAmongTheWindowsChildren(window, shown), index);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, QtHiddenControl,
@@ -121,6 +141,9 @@ TEST_F(QtRowControls, ControlHiddenBeforeTheWindowIsBuiltStaysHiddenUntilShown)
     EXPECT_FALSE(widget("keep")->isVisible());
     EXPECT_FALSE(widget("progress")->isVisible());
     EXPECT_TRUE(widget("stop")->isVisible());
+    // The window reads as its three shown controls.
+    EXPECT_EQ(accessibleOf(window)->childCount(), 3);
+    EXPECT_EQ(indexAmongTheWindowsChildren(window, widget("keep")), -1);
 
     form.keep.setVisible(true);
     form.progress.setVisible(true);

@@ -93,7 +93,7 @@ struct BoxCase {
 const BoxCase kBoxes[] = {
     {"ErrorBox", [](tk::Application& app) { app.ShowErrorBox("Can not connect to a Zenvar WiFi adapter."); },
      QMessageBox::Ok},
-    {"QuestionBox", [](tk::Application& app) { app.Ask("Stop the updates that are running?"); }, QMessageBox::No},
+    {"QuestionBox", [](tk::Application& app) { app.Ask("Stop the updates that are running?", tk::Answer::No); }, QMessageBox::No},
 };
 
 void PrintTo(const BoxCase& value, std::ostream* out)

@@ -240,6 +240,37 @@ TEST_F(Line, AFirmwareFileGoneAfterTheStartFailsEachUnitWithTheReason)
     EXPECT_EQ(rows[1][10], "") << "no digest of a file that is not there";
 }
 
+// A unit whose update meets a socket error (a dongle pulled out): the log's message
+// and the place's reason are one line each, the reason a phrase before ", cycle power".
+TEST_F(Line, ASocketErrorIsOneLineInTheLogAndAtThePlace)
+{
+    const std::string image = image_.string();
+    benches.push_back(std::make_unique<BenchPlace>(
+        std::vector<UnitVisit>{{1s, 100s, "02:00:00:00:01:01", firmware()}},
+        [image](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+            auto& scripted = dynamic_cast<ScriptedLink&>(link);
+            scripted.raiseOnWrite = int(scripted.written.size()) + 1;
+            station::OperationRequest request;
+            request.operation = station::Operation::Update;
+            request.imagePath = image;
+            return station::runOperation(request, link, {observer, scripted.pause()});
+        }));
+    FinishAfter ended(1);
+    const std::filesystem::path logPath = dir_.file("line.csv");
+    record::ProductionLog log(logPath);
+    station::ProductionLine line({}, setups(), ended, &log);
+    ended.line = &line;
+    line.run();
+
+    const std::string error = "Socket Error # " + std::to_string(net::kNetworkUnreachable) + ": Network is unreachable";
+    ASSERT_EQ(ended.units.size(), 1u);
+    EXPECT_EQ(ended.units[0].update.status, station::kSystemError);
+    EXPECT_EQ(ended.failures, std::vector<std::string>{error});
+    const CsvRows rows = readCsvFile(logPath);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][7], error + ".");
+}
+
 TEST_F(Line, ALogThatCannotBeWrittenIsReportedCountedAndTheLineGoesOn)
 {
     addPlace({{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 30s, "02:00:00:00:01:02", firmware()}});

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -34,11 +35,14 @@ sim::SimOptions firmware()
 }
 
 // A unit whose update stands at half way until the test lets it go on, or the line
-// asks it to stop: the moment for Stop and for closing the window.
+// asks it to stop: the moment for Stop and for closing the window. Meanwhile the test
+// may have it confirm more blocks; once it is taken away, nothing answers.
 class HeldPlace : public station::PlaceAccess {
 public:
     station::Sighting probe() override
     {
+        if (!present)
+            return {};
         station::Sighting unit;
         unit.found = true;
         unit.version = "10.00.FE";
@@ -51,8 +55,13 @@ public:
         observer.blockConfirmed({1, 61, 122, 50});
         std::unique_lock lock(mutex_);
         bool stopped = false;
-        while (!released_ && !(stopped = observer.stopRequested()))
+        while (!released_ && !(stopped = observer.stopRequested())) {
+            if (confirmed_) {
+                observer.blockConfirmed(*confirmed_);
+                confirmed_.reset();
+            }
             changed_.wait_for(lock, 1ms);
+        }
         ++updates;
         station::OperationResult result;
         result.operation = station::Operation::Update;
@@ -70,16 +79,25 @@ public:
         changed_.notify_all();
     }
 
+    void confirm(const zenvar::TransferProgress& progress)
+    {
+        std::lock_guard lock(mutex_);
+        confirmed_ = progress;
+        changed_.notify_all();
+    }
+
     std::chrono::milliseconds now() override { return time_.load(); }
     void pause(std::chrono::milliseconds duration) override { time_ = time_.load() + duration; }
 
     std::atomic<int> updates = 0;
     std::atomic<bool> stoppedByLine = false;
+    std::atomic<bool> present = true;
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool released_ = false;
+    std::optional<zenvar::TransferProgress> confirmed_;
     std::atomic<std::chrono::milliseconds> time_{0ms};
 };
 
@@ -128,8 +146,7 @@ protected:
     {
         writeFile(image_, makeImage(60'000));
         bench.offered = {{"pc1", "192.168.4.2/24"}, {"pc2", "192.168.4.3/24"}};
-        window = std::make_unique<StationWindow>(application, bench, folder_.path(),
-                                                 std::chrono::system_clock::time_point{} + 20'000 * 24h);
+        window = std::make_unique<StationWindow>(application, bench, folder_.path(), [this] { return now; });
         platform.showWindow(*window);
     }
 
@@ -190,6 +207,8 @@ protected:
 
     const std::vector<std::string> kIdle{"eFirmwareFile", "btBrowse", "cbPlace1",  "btRefresh",
                                          "eSkipVersion",  "eLogFile", "btStart"};
+    // Noon of 2024-10-04 in UTC: the same day in every time zone but the farthest.
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point{} + 20'000 * 24h + 12h;
     TempDir folder_;
     const std::filesystem::path image_ = folder_.file("FW 2.ZNVF");
     const std::filesystem::path logPath_ = folder_.file("logs") / "line.csv";
@@ -219,11 +238,67 @@ TEST_F(StationWindowTest, OffersAPlacePerInterfaceAndTheLogOfTheDay)
     EXPECT_FALSE(window->cbPlaces[0].checked());
     EXPECT_TRUE(window->cbPlaces[1].checked());
 
+    window->cbPlaces[1].setChecked(false);
     bench.offered.clear();
     window->btRefresh.click();
     EXPECT_FALSE(window->cbPlaces[0].visible());
     EXPECT_EQ(window->lbStatus.text(),
               "No network interface is up on the adapters' subnet; connect one and press Refresh.");
+}
+
+std::vector<std::string> offeredPlaces(const StationWindow& window)
+{
+    std::vector<std::string> shown;
+    for (const tk::CheckBox& choice : window.cbPlaces) {
+        if (choice.visible())
+            shown.push_back(choice.caption() + (choice.checked() ? " [x]" : ""));
+    }
+    return shown;
+}
+
+// A unit switched off takes its access point with it, and its dongle may lose its
+// address too; a dongle plugged in again comes back with another index. Refresh keeps
+// every ticked place, by its name, lists the places in the order of their names, and
+// a note that no longer holds goes.
+TEST_F(StationWindowTest, RefreshKeepsTheTickedPlacesByNameInTheOrderOfTheirNames)
+{
+    bench.offered = {{"pc10", "192.168.4.11/24"}, {"pc2", "192.168.4.3/24"}, {"pc1", "192.168.4.2/24"}};
+    window->btRefresh.click();
+    EXPECT_EQ(offeredPlaces(*window),
+              (std::vector<std::string>{"pc1  192.168.4.2/24", "pc2  192.168.4.3/24", "pc10  192.168.4.11/24"}));
+    window->cbPlaces[1].setChecked(true);
+    window->cbPlaces[2].setChecked(true);
+
+    bench.offered = {{"pc10", "192.168.4.11/24"}, {"pc3", "192.168.4.4/24"}, {"pc1", "192.168.4.2/24"}};
+    window->btRefresh.click();
+    EXPECT_EQ(offeredPlaces(*window), (std::vector<std::string>{"pc1  192.168.4.2/24", "pc2 [x]", "pc3  192.168.4.4/24",
+                                                                "pc10  192.168.4.11/24 [x]"}));
+    EXPECT_EQ(window->lbStatus.text(), "");
+
+    // A line on the ticked places, in that order: pc2 stands in the box it had.
+    window->eFirmwareFile.setText(record::pathText(image_));
+    window->eLogFile.setText(record::pathText(logPath_));
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    EXPECT_EQ(bench.opened, (std::vector<std::string>{"pc2", "pc10"}));
+    EXPECT_EQ(window->rows[0].lbInterface.text(), "pc2");
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+
+    // More interfaces than places, then fewer: the note comes and goes; other news stays.
+    bench.offered.clear();
+    for (int place = 1; place <= 17; ++place)
+        bench.offered.push_back({"pc" + std::to_string(place), "192.168.4." + std::to_string(place + 1) + "/24"});
+    window->btRefresh.click();
+    EXPECT_EQ(window->lbStatus.text(), "Only the first 16 of 17 interfaces can be places.");
+    EXPECT_EQ(window->cbPlaces[15].caption(), "pc16  192.168.4.17/24");
+    bench.offered.resize(4);
+    window->btRefresh.click();
+    EXPECT_EQ(window->lbStatus.text(), "");
+    window->recordsNotKept("no space left");
+    platform.processMessages();
+    window->btRefresh.click();
+    EXPECT_EQ(window->lbStatus.text(), "No record of the updates can be kept: no space left");
 }
 
 TEST_F(StationWindowTest, StartRefusesSettingsThatCannotRunALineAndSaysWhy)
@@ -237,9 +312,9 @@ TEST_F(StationWindowTest, StartRefusesSettingsThatCannotRunALineAndSaysWhy)
     const std::vector<Case> cases{
         {"no file", [&] { window->eFirmwareFile.setText(""); }, "Choose the firmware file to program."},
         {"missing file", [&] { window->eFirmwareFile.setText(missing); },
-         "The firmware file does not exist: " + missing},
+         "File open error.\n" + missing + ": No such file or directory."},
         {"a folder for a file", [&] { window->eFirmwareFile.setText(record::pathText(folder_.path())); },
-         "The firmware file does not exist: " + record::pathText(folder_.path())},
+         "File open error.\n" + record::pathText(folder_.path()) + ": Is a directory."},
         {"no place", [&] { window->cbPlaces[0].setChecked(false), window->cbPlaces[1].setChecked(false); },
          "Tick at least one place: the network interface of each adapter on the bench."},
         {"no log", [&] { window->eLogFile.setText(""); }, "Name the log file that keeps every unit's outcome."},
@@ -365,7 +440,9 @@ TEST_F(StationWindowTest, StopLetsTheRunningUpdateFinishAndASecondStopAsksThenSt
         ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
         EXPECT_EQ(held->updates, 1);
         EXPECT_EQ(held->stoppedByLine, secondStop);
-        EXPECT_EQ(window->rows[0].lbState.text(), secondStop ? "FAILED: interrupted, cycle power" : "done: turn power off");
+        // The place no longer watches; what its unit needs still shows.
+        EXPECT_EQ(window->rows[0].lbState.text(),
+                  secondStop ? "FAILED: interrupted, cycle power; stopped" : "done: turn power off; stopped");
         EXPECT_EQ(settingsEnabled(), kIdle);
         platform.questions.clear();
     }
@@ -596,6 +673,131 @@ TEST_F(StationWindowTest, ClosingWhileTheSecondStopAsksWaitsForItsAnswer)
         EXPECT_EQ(held->stoppedByLine, yes);
         platform.mainWindowClosed = false;
     }
+}
+
+// Progress and outcomes that come after Stop leave the stopping in view until the
+// line has ended; then the rows say that their places no longer watch.
+TEST_F(StationWindowTest, TheStatusLineSaysTheLineStopsUntilItHasAndThenTheRowsSayItStopped)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    window->btStop.click();
+    const std::string stopping = "Stopping: no new unit is started; the running updates finish. "
+                                 "Stop again stops them after the block on its way.";
+    ASSERT_EQ(window->lbStatus.text(), stopping);
+
+    platform.clock += 10s;
+    held->confirm({1, 80, 122, 66});
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 66 %"); }));
+    EXPECT_EQ(window->lbStatus.text(), stopping);
+    EXPECT_EQ(window->rows[0].pbProgress.position(), 66);
+
+    held->release();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    const auto painted = [&](const std::string& text) {
+        return std::any_of(platform.paints.begin(), platform.paints.end(),
+                           [&](const tk::HeadlessPlatform::Paint& paint) { return paint.text == text; });
+    };
+    EXPECT_TRUE(painted("pc1: updated, 02:00:00:00:0a:01. " + stopping));
+    EXPECT_FALSE(painted("pc1 updating 66 %"));
+    EXPECT_EQ(window->lbStatus.text(), "The line has stopped.");
+    EXPECT_EQ(window->rows[0].lbState.text(), "done: turn power off; stopped");
+    EXPECT_EQ(window->rows[0].lbState.color(), tk::clLime);
+}
+
+// A unit done, then taken away: its row waits again, the bar back at the start.
+TEST_F(StationWindowTest, APlaceThatWaitsAgainShowsNoProgress)
+{
+    auto held = std::make_shared<HeldPlace>();
+    held->release();
+    bench.held["pc1"] = held;
+    fillIn();
+    window->cbPlaces[1].setChecked(false);
+    window->btStart.click();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "done: turn power off"); }));
+    EXPECT_EQ(window->rows[0].pbProgress.position(), 100);
+
+    held->present = false;
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "waiting for a unit"); }));
+    EXPECT_EQ(window->rows[0].pbProgress.position(), 0);
+    EXPECT_EQ(window->rows[0].lbState.color(), tk::clBtnFace);
+    EXPECT_EQ(window->rows[0].lbAddress.text(), "");
+}
+
+// Both questions the line asks have No, which changes nothing, as their default.
+TEST_F(StationWindowTest, EnterAnswersEveryQuestionWithTheAnswerThatChangesNothing)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    EXPECT_FALSE(application.requestClose(*window));
+    window->btStop.click();
+    window->btStop.click();
+    ASSERT_EQ(platform.questions.size(), 2u);
+    for (const auto& question : platform.questions)
+        EXPECT_EQ(question.byDefault, tk::Answer::No) << question.text;
+    EXPECT_TRUE(platform.questions[0].text.starts_with("Units are being updated."));
+    EXPECT_TRUE(platform.questions[1].text.starts_with("Stop the running updates now?"));
+    EXPECT_TRUE(window->lineRunning());
+    EXPECT_FALSE(held->stoppedByLine);
+}
+
+// Closing while a unit is updated: the window stays until the update has finished,
+// its status line says so, and Stop is the second Stop meanwhile.
+TEST_F(StationWindowTest, ClosingSaysTheWindowClosesOnceTheUpdatesHaveFinished)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    platform.questionAnswers = {true};
+    EXPECT_FALSE(application.requestClose(*window));
+    const std::string closing = "Stopping: no new unit is started; the window closes once the running updates have "
+                                "finished. Stop again stops them after the block on its way.";
+    EXPECT_EQ(window->lbStatus.text(), closing);
+    EXPECT_TRUE(window->btStop.enabled());
+    held->confirm({1, 80, 122, 66});
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 66 %"); }));
+    EXPECT_EQ(window->lbStatus.text(), closing);
+
+    platform.questionAnswers = {true};
+    window->btStop.click();
+    EXPECT_EQ(window->lbStatus.text(), "Stopping the running updates after the block on its way; then the window closes.");
+    ASSERT_TRUE(pumpUntil([&] { return platform.mainWindowClosed; }));
+    EXPECT_TRUE(held->stoppedByLine);
+}
+
+// A window left open past midnight: Start proposes the log of the day it starts on,
+// by the computer's own date; a path the user typed stays as typed.
+TEST_F(StationWindowTest, StartProposesTheLogOfTheDayItStartsOnByTheLocalDate)
+{
+    const char* zoneBefore = std::getenv("TZ");
+    const std::string zone = zoneBefore ? zoneBefore : "";
+    // Ten hours ahead of UTC: 20:00 UTC on 2024-10-04 is 06:00 there on the 5th.
+    ::setenv("TZ", "STATION-10", 1);
+    ::tzset();
+    now = std::chrono::system_clock::time_point{} + 20'000 * 24h + 20h;
+    bench.visits["pc1"] = {};
+    window->eFirmwareFile.setText(record::pathText(image_));
+    window->cbPlaces[0].setChecked(true);
+    ASSERT_EQ(window->eLogFile.text(), record::pathText(folder_.file("line-2024-10-04.csv")));
+    window->btStart.click();
+    const std::string proposedAtStart = window->eLogFile.text();
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+
+    window->eLogFile.setText(record::pathText(logPath_));
+    now += 24h;
+    window->btStart.click();
+    const std::string typed = window->eLogFile.text();
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    if (zoneBefore)
+        ::setenv("TZ", zone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+
+    EXPECT_EQ(proposedAtStart, record::pathText(folder_.file("line-2024-10-05.csv")));
+    EXPECT_TRUE(std::filesystem::exists(folder_.file("line-2024-10-05.csv")));
+    EXPECT_EQ(typed, record::pathText(logPath_));
 }
 
 }  // namespace

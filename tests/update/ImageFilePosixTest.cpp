@@ -1,6 +1,8 @@
-// The image file's refusal of a read-only file, as Linux makes one: root may write to
-// any file whatever its mode bits, so the file lies on a read-only bind mount, made in
-// a mount namespace of a child process. (Windows has its own in tests/windows.)
+// The image file as Linux shows it: a file that whoever runs the update may read but
+// not write is updated from, however it came to be read-only; root may write to any
+// file whatever its mode bits, so each case runs in a child process, on a read-only
+// bind mount of its own mount namespace or as the user nobody. (Windows has its own
+// in tests/windows.)
 
 #include "support/TestSupport.h"
 #include "update/ImageFile.h"
@@ -10,31 +12,67 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
 
 using zenvar::UpdateOutcome;
+namespace fs = std::filesystem;
 
-TEST(FileOpen, ReadOnlyFileIsRefusedBeforeTheAdapterIsAsked)
+constexpr uid_t kNobody = 65534;
+
+struct ReadOnlyCase {
+    const char* what;
+    fs::perms mode;
+    bool onReadOnlyMount;
+    bool asNobody;
+};
+
+TEST(FileOpen, AFileThatCanOnlyBeReadIsUpdatedFrom)
 {
-    const std::string outcome = runIsolated(CLONE_NEWNS, [] {
+    const ReadOnlyCase cases[] = {
+        {"a released image on a read-only share", fs::perms(0644), true, false},
+        {"a file of mode 0444", fs::perms(0444), false, true},
+        {"root's own file of mode 0644", fs::perms(0644), false, true},
+    };
+    for (const ReadOnlyCase& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir folder;
-        const auto path = folder.file("image.ZNVF");
-        writeFile(path, makeImage(65535));
-        if (std::string failure = makeFolderReadOnly(folder.path()); !failure.empty())
-            return failure;
-        if (::access(path.c_str(), R_OK) != 0 || ::open(path.c_str(), O_RDWR) >= 0)
-            return std::string("<the file is not read-only>");
-        ScriptedSession bench;
-        const bool refused = bench.session.Update(path.string(), "127.0.0.1") == UpdateOutcome::FileOpenError;
-        ::umount(folder.path().c_str());  // so the folder can be removed
-        return std::string(refused ? "refused" : "accepted") + ", link calls " + std::to_string(bench.link.events.size()) +
-               ", because: " + bench.session.Report().imageProblem;
-    });
-    EXPECT_EQ(outcome, "refused, link calls 0, because: Read-only file system");
+        fs::permissions(folder.path(), fs::perms(0755));
+        const fs::path path = folder.file("image.ZNVF");
+        writeFile(path, makeImage(40000));
+        fs::permissions(path, c.mode);
+        const std::string outcome = runIsolated(CLONE_NEWNS, [&] {
+            if (c.onReadOnlyMount) {
+                if (std::string failure = makeFolderReadOnly(folder.path()); !failure.empty())
+                    return failure;
+            }
+            if (c.asNobody && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+                return std::string("<cannot become nobody: run as root>");
+            if (::access(path.c_str(), R_OK) != 0 || ::open(path.c_str(), O_RDWR) >= 0)
+                return std::string("<the file is not read-only for this process>");
+            ScriptedSession bench;
+            const UpdateOutcome updated = bench.session.Update(path.string(), "127.0.0.1");
+            const std::string problem = bench.session.Report().imageProblem;
+            return zenvar::outcomeWord(updated) + (problem.empty() ? "" : ": " + problem);
+        });
+        EXPECT_EQ(outcome, "completed");
+    }
+}
+
+// A named pipe that nothing writes to is refused by its size, not waited for.
+TEST(FileOpen, ANamedPipeOpensAtOnceAndHoldsNoImage)
+{
+    TempDir folder;
+    const fs::path pipe = folder.file("image.ZNVF");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    zenvar::ImageFile file;
+    ASSERT_TRUE(file.open(pipe.string())) << file.openFailure();
+    EXPECT_EQ(file.size(), 0);
 }
 
 // Why a file would not open, in the system's words, for the command line to show.

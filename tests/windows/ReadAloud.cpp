@@ -2,17 +2,33 @@
 
 #include <stdexcept>
 
-Heard readAloud(HWND control)
+namespace {
+
+IAccessible* clientObject(HWND control)
 {
     IAccessible* accessible = nullptr;
     const HRESULT got =
         AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible, reinterpret_cast<void**>(&accessible));
     if (FAILED(got) || !accessible)
         throw std::runtime_error("no accessible object: " + std::to_string(got));
+    return accessible;
+}
+
+VARIANT itself()
+{
     VARIANT self;
     VariantInit(&self);
     self.vt = VT_I4;
     self.lVal = CHILDID_SELF;
+    return self;
+}
+
+}  // namespace
+
+Heard readAloud(HWND control)
+{
+    IAccessible* accessible = clientObject(control);
+    const VARIANT self = itself();
     Heard heard;
     VARIANT role;
     VariantInit(&role);
@@ -30,6 +46,18 @@ Heard readAloud(HWND control)
     }
     accessible->Release();
     return heard;
+}
+
+long accessibleState(HWND control)
+{
+    IAccessible* accessible = clientObject(control);
+    VARIANT state;
+    VariantInit(&state);
+    const HRESULT got = accessible->get_accState(itself(), &state);
+    accessible->Release();
+    if (FAILED(got) || state.vt != VT_I4)
+        throw std::runtime_error("no state");
+    return state.lVal;
 }
 
 void PrintTo(const Heard& heard, std::ostream* out)

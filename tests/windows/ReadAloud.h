@@ -22,6 +22,9 @@ struct Heard {
 
 // Raises std::runtime_error when the control gives no accessible object.
 Heard readAloud(HWND control);
+// The state of the control's client object (STATE_SYSTEM_INVISIBLE, ...); raises as
+// readAloud does.
+long accessibleState(HWND control);
 
 // For test messages: the role, the name and the value (ASCII).
 void PrintTo(const Heard& heard, std::ostream* out);

@@ -250,6 +250,53 @@ TEST_F(LoaderWindow, TypedTextReachesTheModelAndTheProgramsSetsReachTheBox)
     EXPECT_FALSE(IsWindowEnabled(controlAt(window, form.btPGMLoad.bounds())));
 }
 
+// What a screen reader or a voice-control tool does to a box from outside: it sets
+// the value of the box's accessible object (MSAA's put_accValue, where UI
+// Automation's Value pattern ends too), or sends the box its text (WM_SETTEXT).
+HRESULT putAccessibleValue(HWND control, const std::wstring& value)
+{
+    IAccessible* accessible = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+        !accessible)
+        return E_FAIL;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = SysAllocStringLen(value.data(), UINT(value.size()));
+    const HRESULT put = accessible->put_accValue(self, text);
+    SysFreeString(text);
+    accessible->Release();
+    return put;
+}
+
+TEST_F(LoaderWindow, TextSetByAssistiveTechnologyReachesTheModelAndTheUpdateButtonFollows)
+{
+    const HWND path = controlAt(window, form.ePGMFileName.bounds());
+    const HWND update = controlAt(window, form.btPGMLoad.bounds());
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the value set", [&] { EXPECT_EQ(putAccessibleValue(path, L"C:\\Firmware\\A.ZNVF"), S_OK); },
+         "C:\\Firmware\\A.ZNVF"},
+        {"the text sent", [&] { SendMessageW(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\B.ZNVF")); },
+         "C:\\B.ZNVF"},
+        {"the value emptied", [&] { EXPECT_EQ(putAccessibleValue(path, L""), S_OK); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        EXPECT_EQ(form.ePGMFileName.text(), c.expected);
+        const bool pathPresent = !std::string(c.expected).empty();
+        EXPECT_EQ(form.btPGMLoad.enabled(), pathPresent);
+        EXPECT_EQ(bool(IsWindowEnabled(update)), pathPresent);
+    }
+}
+
 TEST_F(LoaderWindow, EditBoxesTakeTypedTextOfAnyLength)
 {
     // Without EM_SETLIMITTEXT a user could type no more than 30,000 characters.
@@ -587,27 +634,6 @@ struct RowForm : tk::Form {
 
 using RowWindow = OwnFormWindow<RowForm>;
 
-// The MSAA state of a control's client object.
-long accessibleState(HWND control)
-{
-    IAccessible* accessible = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
-                                          reinterpret_cast<void**>(&accessible))) ||
-        !accessible)
-        throw std::runtime_error("no accessible object");
-    VARIANT self;
-    VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    VARIANT state;
-    VariantInit(&state);
-    const HRESULT got = accessible->get_accState(self, &state);
-    accessible->Release();
-    if (FAILED(got) || state.vt != VT_I4)
-        throw std::runtime_error("no state");
-    return state.lVal;
-}
-
 TEST_F(RowWindow, AHiddenControlIsNeitherDrawnNorATabStopNorReadAndComesBackWhenShown)
 {
     ShowWindow(window, SW_SHOW);
@@ -887,7 +913,7 @@ TEST_P(Question, TheBoxsLoopRunsPostedWorkAndTheAnswerIsTrueOnlyForYes)
         }
         platform.postToWindowThread([box, answer = GetParam()] { SendMessageW(box, answer.message, answer.command, 0); });
     });
-    const bool answer = platform.askYesNo("Go on?", "Question");
+    const bool answer = platform.askYesNo("Go on?", "Question", tk::Answer::No);
     user.join();
     EXPECT_EQ(ranWhileUp, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(answer, GetParam().expected);
@@ -898,6 +924,40 @@ INSTANTIATE_TEST_SUITE_P(Answers, Question,
                                            AnswerCase{"No", WM_COMMAND, IDNO, false},
                                            AnswerCase{"Closed", WM_CLOSE, 0, false}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The id of the box's default push button, the one Enter presses; 0: none.
+int defaultButtonOf(HWND box)
+{
+    int found = 0;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM id) -> BOOL {
+            if (className(child) == L"Button" && (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                *reinterpret_cast<int*>(id) = GetDlgCtrlID(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Enter presses the box's default button: the answer the question names as safe.
+TEST_F(ButtonWindow, TheSafeAnswerIsTheQuestionsDefaultButton)
+{
+    for (const tk::Answer safe : {tk::Answer::No, tk::Answer::Yes}) {
+        SCOPED_TRACE(safe == tk::Answer::No ? "No" : "Yes");
+        int defaultButton = 0;
+        std::thread user([&] {
+            const HWND box = awaitWindow(L"Question");
+            if (!box)
+                return;
+            defaultButton = defaultButtonOf(box);
+            PostMessageW(box, WM_COMMAND, IDNO, 0);
+        });
+        platform.askYesNo("Stop the running updates now?", "Question", safe);
+        user.join();
+        EXPECT_EQ(defaultButton, safe == tk::Answer::No ? IDNO : IDYES);
+    }
+}
 
 TEST_F(ButtonWindow, PostedWorkRunsAsAnEventHandlerWhoseErrorComesUpInABoxAndTheLoopGoesOn)
 {

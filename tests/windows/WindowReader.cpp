@@ -1,7 +1,8 @@
-// window-reader TITLE: what a screen reader reads through MSAA of each shown control
-// of the window titled TITLE, in the window's order, a line each: role, name and
-// value parted by tabs, in UTF-8. The end-to-end tests run it under Wine beside the
-// Windows program, in that program's prefix, to read the program's window.
+// window-reader TITLE: what a screen reader reads through MSAA of the window titled
+// TITLE: each control whose accessible object is not invisible, in the window's
+// order, a line each: role, name and value parted by tabs, in UTF-8. The end-to-end
+// tests run it under Wine beside the Windows program, in that program's prefix, to
+// read the program's window.
 
 #include "ReadAloud.h"
 #include "toolkit/win32/WideText.h"
@@ -20,10 +21,9 @@ BOOL CALLBACK tellTitle(HWND window, LPARAM)
     return TRUE;
 }
 
-BOOL CALLBACK collectShown(HWND control, LPARAM list)
+BOOL CALLBACK collect(HWND control, LPARAM list)
 {
-    if (IsWindowVisible(control))
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(control);
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(control);
     return TRUE;
 }
 
@@ -43,9 +43,12 @@ int main(int argc, char** argv)
     }
     CoInitialize(nullptr);
     std::vector<HWND> controls;
-    EnumChildWindows(window, collectShown, reinterpret_cast<LPARAM>(&controls));
+    EnumChildWindows(window, collect, reinterpret_cast<LPARAM>(&controls));
     try {
         for (const HWND control : controls) {
+            // As a screen reader does: what MSAA says is invisible is not read.
+            if (accessibleState(control) & STATE_SYSTEM_INVISIBLE)
+                continue;
             const Heard heard = readAloud(control);
             std::cout << heard.role << '\t' << tk::win32::toUtf8(heard.name) << '\t' << tk::win32::toUtf8(heard.value) << '\n';
         }

@@ -43,9 +43,9 @@ void HeadlessPlatform::postToWindowThread(std::function<void()> work)
     posted_.push_back(std::move(work));
 }
 
-bool HeadlessPlatform::askYesNo(const std::string& text, const std::string& caption)
+bool HeadlessPlatform::askYesNo(const std::string& text, const std::string& caption, Answer byDefault)
 {
-    questions.push_back({text, caption});
+    questions.push_back({{text, caption}, byDefault});
     // Copies: the hook may ask again, which grows questions, or clear itself.
     if (const auto hook = onQuestion)
         hook(ShownBox{text, caption});

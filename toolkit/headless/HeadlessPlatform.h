@@ -36,9 +36,13 @@ public:
     std::function<void(const ShownBox&)> onErrorBox;
 
     // Answers for the next question boxes, in order: true is Yes. A question with no
-    // answer left is closed, which is No. Each question asked is kept in questions.
+    // answer left is closed, which is No. Each question asked is kept in questions,
+    // with the answer that Enter would have given.
+    struct Question : ShownBox {
+        Answer byDefault = Answer::No;
+    };
     std::deque<bool> questionAnswers;
-    std::vector<ShownBox> questions;
+    std::vector<Question> questions;
     // Called while a question is up, before it is answered: what a real box's own
     // message loop lets happen meanwhile.
     std::function<void(const ShownBox&)> onQuestion;
@@ -76,7 +80,7 @@ public:
     void processMessages() override;
     std::optional<std::string> runOpenDialog(const OpenDialog& dialog) override;
     void showErrorBox(const std::string& text, const std::string& caption) override;
-    bool askYesNo(const std::string& text, const std::string& caption) override;
+    bool askYesNo(const std::string& text, const std::string& caption, Answer byDefault) override;
     void postToWindowThread(std::function<void()> work) override;
     void closeMainWindow(Form& mainForm) override;
 

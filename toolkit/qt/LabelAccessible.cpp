@@ -7,19 +7,6 @@ namespace tk::qt {
 LabelAccessible::LabelAccessible(LabelWidget* label)
     : QAccessibleWidget(label, label->isStatusLine() ? QAccessible::StatusBar : QAccessible::StaticText) {}
 
-void LabelAccessible::install()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-            if (auto* label = qobject_cast<LabelWidget*>(object))
-                return new LabelAccessible(label);
-            return nullptr;
-        });
-        return true;
-    }();
-    (void)installed;
-}
-
 LabelWidget* LabelAccessible::label() const
 {
     return static_cast<LabelWidget*>(widget());

@@ -15,9 +15,6 @@ class LabelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
 public:
     explicit LabelAccessible(LabelWidget* label);
 
-    // Makes every LabelWidget answer with a LabelAccessible; once per process.
-    static void install();
-
     QString text(QAccessible::Text kind) const override;
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
         QAccessible::Relation match = QAccessible::AllRelations) const override;

@@ -82,12 +82,12 @@ void QtPlatform::showErrorBox(const std::string& text, const std::string& captio
     box.exec();
 }
 
-bool QtPlatform::askYesNo(const std::string& text, const std::string& caption)
+bool QtPlatform::askYesNo(const std::string& text, const std::string& caption, Answer byDefault)
 {
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), boxText(text),
                     QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(byDefault == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -33,7 +33,7 @@ public:
     void processMessages() override;
     std::optional<std::string> runOpenDialog(const OpenDialog& dialog) override;
     void showErrorBox(const std::string& text, const std::string& caption) override;
-    bool askYesNo(const std::string& text, const std::string& caption) override;
+    bool askYesNo(const std::string& text, const std::string& caption, Answer byDefault) override;
     void postToWindowThread(std::function<void()> work) override;
     void closeMainWindow(Form& mainForm) override;
 

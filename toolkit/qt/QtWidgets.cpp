@@ -3,7 +3,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/LabelLook.h"
 #include "toolkit/StatusLine.h"
-#include "toolkit/qt/LabelAccessible.h"
+#include "toolkit/qt/AccessibleFactory.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -41,7 +41,7 @@ void place(QWidget* widget, const Control& control, const Form& form)
 
 // Keeps widget showing control from now on: showOwnState brings the control's own
 // state across, and every control's enabled and visible state goes with it. A
-// hidden widget is skipped by Tab and reported invisible to assistive technology.
+// hidden widget is skipped by Tab and left out of the window's accessible children.
 // The observer holds a QPointer: a model that outlives its widgets then keeps
 // working, and its changes simply have nowhere to go.
 template <class W>
@@ -54,7 +54,12 @@ void follow(W* widget, Control& control, std::function<void(W&)> showOwnState = 
         if (showOwnState)
             showOwnState(*guard);
         guard->setEnabled(control.enabled());
-        guard->setVisible(control.visible());
+        if (guard->isHidden() == control.visible()) {
+            guard->setVisible(control.visible());
+            // The window's accessible children are the controls that show (FormAccessible).
+            QAccessibleEvent reordered(guard->parentWidget(), QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&reordered);
+        }
     };
     refresh();
     control.setObserver(refresh);
@@ -88,8 +93,11 @@ QWidget* buildEdit(QWidget* parent, Edit& edit, Application& application)
         if (shown.text() != text)
             shown.setText(text);
     });
-    // textEdited comes from the user only, so the program's own sets do not echo back.
-    QObject::connect(widget, &QLineEdit::textEdited, widget, [&edit, &application](const QString& text) {
+    // Every change, whoever makes it: typed, or set through the accessibility
+    // interface by a screen reader or a voice-control tool (which typing's
+    // textEdited never hears). The program's own set comes back with the text the
+    // model already has, which changes nothing.
+    QObject::connect(widget, &QLineEdit::textChanged, widget, [&edit, &application](const QString& text) {
         application.dispatch([&] { edit.setText(text.toStdString()); });
     });
     return widget;
@@ -170,7 +178,7 @@ QColor toQColor(TColor color, const QPalette& palette)
 
 LabelWidget::LabelWidget(QWidget* parent, bool statusLine) : QWidget(parent), statusLine_(statusLine)
 {
-    LabelAccessible::install();
+    installAccessibleFactory();
 }
 
 void LabelWidget::setText(const QString& text)
@@ -242,6 +250,7 @@ void LabelWidget::paintEvent(QPaintEvent*)
 
 FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
 {
+    installAccessibleFactory();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(toQString(form.caption()));

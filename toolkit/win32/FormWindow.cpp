@@ -189,8 +189,9 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
         };
         refresh();
         edit->setObserver(refresh);
-        // EN_CHANGE follows the program's own sets as well; only the user's edits go
-        // to the model, so that they do not echo back.
+        // EN_CHANGE follows every change: typed, or set from outside by assistive
+        // technology (the accessible object's value, WM_SETTEXT). All of them go to
+        // the model but the model's own sets, so that those do not echo back.
         auto onCommand = [this, window, edit, &application](WORD code) {
             if (code != EN_CHANGE || settingEditText_)
                 return;

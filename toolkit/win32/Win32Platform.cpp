@@ -99,10 +99,12 @@ void Win32Platform::showErrorBox(const std::string& text, const std::string& cap
     MessageBoxW(dialogParent(), win32::toWide(text).c_str(), win32::toWide(caption).c_str(), MB_ICONERROR | MB_OK);
 }
 
-bool Win32Platform::askYesNo(const std::string& text, const std::string& caption)
+bool Win32Platform::askYesNo(const std::string& text, const std::string& caption, Answer byDefault)
 {
+    // The first button, Yes, is the default unless the second is named.
+    const UINT defaultButton = byDefault == Answer::Yes ? MB_DEFBUTTON1 : MB_DEFBUTTON2;
     return MessageBoxW(dialogParent(), win32::toWide(text).c_str(), win32::toWide(caption).c_str(),
-                       MB_ICONQUESTION | MB_YESNO) == IDYES;
+                       MB_ICONQUESTION | MB_YESNO | defaultButton) == IDYES;
 }
 
 void Win32Platform::postToWindowThread(std::function<void()> work)

@@ -1,0 +1,24 @@
+#include "toolkit/qt/AccessibleFactory.h"
+
+#include "toolkit/qt/FormAccessible.h"
+#include "toolkit/qt/LabelAccessible.h"
+#include "toolkit/qt/QtWidgets.h"
+
+namespace tk::qt {
+
+void installAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (auto* label = qobject_cast<LabelWidget*>(object))
+                return new LabelAccessible(label);
+            if (auto* window = qobject_cast<FormWindow*>(object))
+                return new FormAccessible(window);
+            return nullptr;
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace tk::qt
