@@ -1,5 +1,6 @@
 #include "toolkit/qt/LabelAccessible.h"
 
+#include "toolkit/qt/AccessibleFactory.h"
 #include "toolkit/qt/QtWidgets.h"
 
 namespace tk::qt {
@@ -9,15 +10,7 @@ LabelAccessible::LabelAccessible(LabelWidget* label)
 
 void LabelAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-            if (auto* label = qobject_cast<LabelWidget*>(object))
-                return new LabelAccessible(label);
-            return nullptr;
-        });
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory<LabelWidget, LabelAccessible>();
 }
 
 LabelWidget* LabelAccessible::label() const
