@@ -30,6 +30,8 @@ protected:
     tk::qt::TileWidget* widget() const { return window->findChild<tk::qt::TileWidget*>("tile1"); }
     QAccessibleInterface* accessible() const { return QAccessible::queryAccessibleInterface(widget()); }
 
+    void SetUp() override { ASSERT_NE(widget(), nullptr) << "no widget drawn for the tile"; }
+
     void showActive()
     {
         window->show();

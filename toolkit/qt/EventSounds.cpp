@@ -12,12 +12,6 @@ constexpr std::size_t kMostWaiting = 8;
 
 EventSounds::EventSounds() : thread_([this](std::stop_token stop) { run(stop); }) {}
 
-EventSounds::~EventSounds()
-{
-    thread_.request_stop();
-    thread_.join();
-}
-
 void EventSounds::play(EventSound sound)
 {
     {
@@ -46,7 +40,7 @@ void EventSounds::run(std::stop_token stop)
         EventSound sound;
         {
             std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !waiting_.empty(); }))
+            if (!wake_.wait(lock, stop, [this] { return !waiting_.empty(); }) || stop.stop_requested())
                 break;
             sound = waiting_.front();
             waiting_.pop_front();

@@ -20,7 +20,7 @@ public:
     EventSounds(const EventSounds&) = delete;
     EventSounds& operator=(const EventSounds&) = delete;
     // Lets the sound being started finish; drops the ones still waiting.
-    ~EventSounds();
+    ~EventSounds() = default;
 
     void play(EventSound sound);
 
@@ -33,7 +33,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<EventSound> waiting_;
-    std::jthread thread_;  // last: it starts once the rest is there
+    std::jthread thread_;  // last: it starts once the rest is there, and stops and is joined first
 };
 
 }  // namespace tk::qt
