@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <string>
@@ -65,6 +66,24 @@ TEST_F(QtResizableForm, AMaximisedWindowIsLaidOutForTheRoomItTakes)
 
     window->showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !board.maximized(); }));
+}
+
+TEST_F(QtResizableForm, AFormThatAsksForItStartsMaximised)
+{
+    board.followWindowSize({640, 480, true});
+    LoopWatchdog watchdog;
+    bool shownMaximised = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!window->isVisible())
+            return;
+        shownMaximised = board.maximized() && window->isMaximized();
+        application.close(board);
+    });
+    poll.start(10);
+    application.Run(board);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_TRUE(shownMaximised);
 }
 
 TEST_F(QtWindowFixture, TheLoadersControlsStayWhereTheyAreWhenItsWindowIsResized)

@@ -100,6 +100,19 @@ TEST_F(BoardWindow, AMaximisedWindowIsLaidOutForTheRoomItTakes)
     EXPECT_FALSE(board.maximized());
 }
 
+TEST_F(BoardWindow, AFormThatAsksForItStartsMaximised)
+{
+    board.followWindowSize({640, 480, true});
+    bool shownMaximised = false;
+    board.OnResize = [&] {
+        board.layOut();
+        shownMaximised = shownMaximised || (board.maximized() && IsZoomed(window));
+    };
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    application.Run(board);  // returns once closed, or the test hangs and ctest's time-out fails it
+    EXPECT_TRUE(shownMaximised);
+}
+
 TEST_F(BoardWindow, AMinimisedWindowKeepsItsLayout)
 {
     ShowWindow(window, SW_SHOWNORMAL);

@@ -15,9 +15,9 @@ namespace tk::win32 {
 
 // The top-level window of a Form, with one system control per model control at
 // its bounds, scaled to the window's DPI, and placed anew when the form moves it;
-// each change of the window's size is told to the form. User input enters the model through
-// tk::Application::dispatch; the model's changes come back through the controls'
-// observers. A close request from the window system is put to the application,
+// each change of the window's size is told to the form. User input enters the
+// model through tk::Application::dispatch; the model's changes come back through
+// the controls' observers. A close request from the window system is put to the application,
 // which holds it back while an event handler runs; closeApproved() then closes the
 // window for good.
 class FormWindow {
