@@ -160,27 +160,6 @@ struct TileWindow : BoardWindow {
     HWND tileWindow = of(tile);
 };
 
-std::wstring accessibleDescription(HWND control)
-{
-    IAccessible* accessible = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
-                                          reinterpret_cast<void**>(&accessible))) ||
-        !accessible)
-        throw std::runtime_error("no accessible object");
-    VARIANT self;
-    VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR text = nullptr;
-    std::wstring description;
-    if (accessible->get_accDescription(self, &text) == S_OK && text) {
-        description = text;
-        SysFreeString(text);
-    }
-    accessible->Release();
-    return description;
-}
-
 TEST_F(TileWindow, ScreenReadersReadItAsOneGroupingNamedByItsPlaceDescribedByTheRest)
 {
     tile.setHeading("wlan2");

@@ -53,22 +53,52 @@ Picture paintOf(HWND control)
     return picture;
 }
 
-long accessibleState(HWND control)
+namespace {
+
+// The control's client object, released by the caller; raises std::runtime_error
+// when it gives none.
+IAccessible* clientObjectOf(HWND control)
 {
     IAccessible* accessible = nullptr;
     if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
                                           reinterpret_cast<void**>(&accessible))) ||
         !accessible)
         throw std::runtime_error("no accessible object");
-    VARIANT self;
-    VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
+    return accessible;
+}
+
+VARIANT self()
+{
+    VARIANT child;
+    VariantInit(&child);
+    child.vt = VT_I4;
+    child.lVal = CHILDID_SELF;
+    return child;
+}
+
+}  // namespace
+
+long accessibleState(HWND control)
+{
+    IAccessible* accessible = clientObjectOf(control);
     VARIANT state;
     VariantInit(&state);
-    const HRESULT got = accessible->get_accState(self, &state);
+    const HRESULT got = accessible->get_accState(self(), &state);
     accessible->Release();
     if (FAILED(got) || state.vt != VT_I4)
         throw std::runtime_error("no state");
     return state.lVal;
+}
+
+std::wstring accessibleDescription(HWND control)
+{
+    IAccessible* accessible = clientObjectOf(control);
+    BSTR text = nullptr;
+    std::wstring description;
+    if (accessible->get_accDescription(self(), &text) == S_OK && text) {
+        description = text;
+        SysFreeString(text);
+    }
+    accessible->Release();
+    return description;
 }

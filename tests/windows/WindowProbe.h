@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // Every window posts the quit message when it goes; one left in the queue would end
@@ -32,6 +33,7 @@ struct Picture {
 // What a control paints, taken through WM_PRINTCLIENT into a bitmap of its size.
 Picture paintOf(HWND control);
 
-// The MSAA state of a control's client object; raises std::runtime_error when it
-// gives none.
+// The MSAA state and description of a control's client object; raise
+// std::runtime_error when it gives none.
 long accessibleState(HWND control);
+std::wstring accessibleDescription(HWND control);
