@@ -37,6 +37,11 @@ std::chrono::steady_clock::time_point Application::now() const
     return platform_.now();
 }
 
+void Application::playSound(EventSound sound)
+{
+    platform_.playSound(sound);
+}
+
 void Application::dispatch(const std::function<void()>& handler)
 {
     ++handlerDepth_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/Platform.h"
+#include "toolkit/EventSound.h"
 
 #include <chrono>
 #include <exception>
@@ -32,6 +33,8 @@ public:
     // Called from any thread: runs work on the window's thread, as an event handler.
     void post(std::function<void()> work);
     std::chrono::steady_clock::time_point now() const;
+    // The desktop's sound for work done or failed; never waits for it to be heard.
+    void playSound(EventSound sound);
 
     // Runs one event handler. An error that escapes it is shown by the default
     // handler; the program carries on idle. Never lets an exception out.

@@ -26,6 +26,24 @@ void Control::setVisible(bool visible)
     changed();
 }
 
+void Control::setBounds(Bounds bounds)
+{
+    if (bounds_ == bounds)
+        return;
+    bounds_ = bounds;
+    if (placementObserver_)
+        placementObserver_();
+}
+
+void Control::setFont(std::optional<FontDescription> font)
+{
+    if (font_ == font)
+        return;
+    font_ = std::move(font);
+    if (placementObserver_)
+        placementObserver_();
+}
+
 void Control::changed()
 {
     if (observer_)

@@ -16,11 +16,13 @@ struct Bounds {
     int top = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const Bounds&) const = default;
 };
 
 struct FontDescription {
     std::string family;
     int pixelHeight = 0;
+    bool operator==(const FontDescription&) const = default;
 };
 
 // What every control has: a name, a place in the client area, an optional font of
@@ -36,6 +38,9 @@ public:
     const std::string& name() const { return name_; }
     Bounds bounds() const { return bounds_; }
     const std::optional<FontDescription>& font() const { return font_; }  // empty: the window's font
+    // A layout that follows the window moves the control and sizes its font anew.
+    void setBounds(Bounds bounds);
+    void setFont(std::optional<FontDescription> font);
     int tabOrder() const { return tabOrder_; }                     // -1: not a tab stop
 
     bool enabled() const { return enabled_; }
@@ -46,6 +51,9 @@ public:
     void setVisible(bool visible);
 
     void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+    // The binding's observer of the bounds and the font, apart from the state's: a
+    // layout moves many controls at once, a state changes much more often.
+    void setPlacementObserver(std::function<void()> observer) { placementObserver_ = std::move(observer); }
 
 protected:
     void changed();
@@ -58,6 +66,7 @@ private:
     bool enabled_ = true;
     bool visible_ = true;
     std::function<void()> observer_;
+    std::function<void()> placementObserver_;
 };
 
 class Label : public Control {

@@ -1,5 +1,7 @@
 #include "toolkit/Form.h"
 
+#include "toolkit/Application.h"
+
 namespace tk {
 
 Form::Form(Application& application, std::string caption, int clientWidth, int clientHeight, FontDescription font)
@@ -8,6 +10,17 @@ Form::Form(Application& application, std::string caption, int clientWidth, int c
       clientWidth_(clientWidth),
       clientHeight_(clientHeight),
       font_(std::move(font)) {}
+
+void Form::resized(int width, int height, bool maximized)
+{
+    if (!sizing_ || (width == clientWidth_ && height == clientHeight_ && maximized == maximized_))
+        return;
+    clientWidth_ = width;
+    clientHeight_ = height;
+    maximized_ = maximized;
+    if (OnResize)
+        application_.dispatch(OnResize);
+}
 
 void Form::parkFocus()
 {

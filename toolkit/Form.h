@@ -3,6 +3,7 @@
 #include "toolkit/Controls.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ namespace tk {
 struct FocusBinding {
     std::function<Control*()> focused;
     std::function<void(Control*)> moveTo;
+};
+
+// How a window whose layout follows it may be sized: its client area never
+// smaller than the minimum, and at first maximised or at the form's size.
+struct WindowSizing {
+    int minimumWidth = 0;
+    int minimumHeight = 0;
+    bool startMaximized = false;
 };
 
 // A top-level window: caption, client size, default font, and its controls in the
@@ -33,6 +42,19 @@ public:
     const std::vector<Control*>& controls() const { return controls_; }
 
     void bindFocus(FocusBinding binding) { focus_ = std::move(binding); }
+
+    // From now on, before the window is built, the layout follows the window: the
+    // binding keeps its client area within sizing and reports every change of it to
+    // resized(). Otherwise the controls keep the places the form gave them however
+    // the window is sized, as the loader's window, whose layout is fixed, does.
+    void followWindowSize(WindowSizing sizing) { sizing_ = sizing; }
+    const std::optional<WindowSizing>& sizing() const { return sizing_; }
+    bool maximized() const { return maximized_; }
+    // From the binding: the client area is now width x height logical pixels, the
+    // window maximised or not. Runs OnResize as an event handler when that changed.
+    void resized(int width, int height, bool maximized);
+    // Lays the controls out anew for clientWidth() x clientHeight().
+    std::function<void()> OnResize;
 
     // Asked when the user closes the window; false keeps it open. None: it closes.
     std::function<bool()> OnCloseQuery;
@@ -55,6 +77,8 @@ private:
     int clientWidth_;
     int clientHeight_;
     FontDescription font_;
+    std::optional<WindowSizing> sizing_;
+    bool maximized_ = false;
     std::vector<Control*> controls_;
     FocusBinding focus_;
     bool focusParked_ = false;

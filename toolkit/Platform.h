@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/EventSound.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -37,6 +39,9 @@ public:
     virtual void postToWindowThread(std::function<void()> work) = 0;
     // Closes the main window for good (a close request that had to wait).
     virtual void closeMainWindow(Form& mainForm) = 0;
+    // Starts the system's event sound and returns at once; a system without sound
+    // plays nothing, and says nothing about it.
+    virtual void playSound(EventSound sound) = 0;
     // The time that paces repaints and announcements: the system's, or a test's.
     virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };

@@ -13,6 +13,7 @@
 #include "toolkit/Form.h"
 #include "toolkit/win32/Win32Platform.h"
 #include "ReadAloud.h"
+#include "WindowProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -47,35 +48,10 @@ std::wstring text(HWND window)
     return value;
 }
 
-RECT clientRect(HWND parent, HWND child)
-{
-    RECT rect;
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-// The control whose top-left pixel is at bounds.
-HWND controlAt(HWND window, const tk::Bounds& bounds)
-{
-    return ChildWindowFromPointEx(window, POINT{bounds.left, bounds.top}, CWP_ALL);
-}
-
 void pump(tk::Platform& platform)
 {
     platform.processMessages();
 }
-
-// Every window posts the quit message when it goes; one left in the queue would end
-// the next test's message loop at once.
-struct WindowTest : ::testing::Test {
-    ~WindowTest() override
-    {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
-};
 
 // The form outlives the platform, whose windows point at it, as in the program entry.
 struct LoaderWindow : WindowTest {
@@ -979,34 +955,6 @@ TEST_F(ButtonWindow, PostedWorkRunsAsAnEventHandlerWhoseErrorComesUpInABoxAndThe
 }
 
 // ---- The status line ----
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<COLORREF> pixels;
-    COLORREF at(int x, int y) const { return pixels[std::size_t(y * width + x)]; }
-};
-
-// What the label paints, taken through WM_PRINTCLIENT into a bitmap of its size.
-Picture paintOf(HWND label)
-{
-    RECT area;
-    GetClientRect(label, &area);
-    Picture picture{area.right, area.bottom, {}};
-    const HDC screen = GetDC(nullptr);
-    const HDC dc = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
-    const HGDIOBJ previous = SelectObject(dc, bitmap);
-    SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x)
-            picture.pixels.push_back(GetPixel(dc, x, y));
-    }
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return picture;
-}
 
 struct StatusColorCase {
     tk::TColor color;

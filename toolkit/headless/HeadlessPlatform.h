@@ -18,7 +18,8 @@ namespace tk {
 // error boxes are recorded instead of shown, user input posted ahead of time waits
 // in a queue until the program processes its pending messages, as does work posted
 // from other threads, the clock moves only
-// when the test moves it, and a window shown records what it would paint and say.
+// when the test moves it, a window shown records what it would paint and say, and
+// sounds are recorded instead of played.
 class HeadlessPlatform : public Platform {
 public:
     struct ShownBox {
@@ -72,6 +73,9 @@ public:
     std::vector<std::string> announcements;
     // The control with the keyboard focus; nullptr: the window itself.
     Control* focused = nullptr;
+    // Every event sound asked for, in order.
+    std::vector<EventSound> sounds;
+
     // Draws form from now on, recording its labels' repaints and announcements, and
     // keeping its focus in focused.
     void showWindow(Form& form);
@@ -83,6 +87,7 @@ public:
     bool askYesNo(const std::string& text, const std::string& caption, Answer byDefault) override;
     void postToWindowThread(std::function<void()> work) override;
     void closeMainWindow(Form& mainForm) override;
+    void playSound(EventSound sound) override { sounds.push_back(sound); }
 
 private:
     std::deque<std::function<void()>> queue_;

@@ -3,6 +3,8 @@
 #include "toolkit/qt/FormAccessible.h"
 #include "toolkit/qt/LabelAccessible.h"
 #include "toolkit/qt/QtWidgets.h"
+#include "toolkit/qt/TileAccessible.h"
+#include "toolkit/qt/TileWidget.h"
 
 namespace tk::qt {
 
@@ -14,6 +16,8 @@ void installAccessibleFactory()
                 return new LabelAccessible(label);
             if (auto* window = qobject_cast<FormWindow*>(object))
                 return new FormAccessible(window);
+            if (auto* tile = qobject_cast<TileWidget*>(object))
+                return new TileAccessible(tile);
             return nullptr;
         });
         return true;

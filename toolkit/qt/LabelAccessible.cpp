@@ -1,5 +1,6 @@
 #include "toolkit/qt/LabelAccessible.h"
 
+#include "toolkit/qt/AccessibleFactory.h"
 #include "toolkit/qt/QtWidgets.h"
 
 namespace tk::qt {

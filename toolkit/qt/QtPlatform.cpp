@@ -2,6 +2,7 @@
 
 #include "toolkit/Form.h"
 #include "toolkit/OpenDialog.h"
+#include "toolkit/qt/EventSounds.h"
 #include "toolkit/qt/QtWidgets.h"
 
 #include <QApplication>
@@ -32,7 +33,10 @@ void QtPlatform::runMessageLoop(Form& mainForm)
     mainWindow_ = window;
     // Closing the main window, the one window of its own, ends QApplication::exec.
     QApplication::setQuitOnLastWindowClosed(true);
-    window->show();
+    if (mainForm.sizing() && mainForm.sizing()->startMaximized)
+        window->showMaximized();
+    else
+        window->show();
     QApplication::exec();
 }
 
@@ -103,6 +107,13 @@ void QtPlatform::closeMainWindow(Form& mainForm)
     auto found = windows_.find(&mainForm);
     if (found != windows_.end())
         found->second->closeApproved();
+}
+
+void QtPlatform::playSound(EventSound sound)
+{
+    if (!sounds_)
+        sounds_ = std::make_unique<qt::EventSounds>();
+    sounds_->play(sound);
 }
 
 QWidget* QtPlatform::dialogParent() const

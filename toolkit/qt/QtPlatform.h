@@ -15,6 +15,7 @@ class QWidget;
 namespace tk {
 
 namespace qt {
+class EventSounds;
 class FormWindow;
 }
 
@@ -36,12 +37,15 @@ public:
     bool askYesNo(const std::string& text, const std::string& caption, Answer byDefault) override;
     void postToWindowThread(std::function<void()> work) override;
     void closeMainWindow(Form& mainForm) override;
+    // Through libcanberra, by the freedesktop sound theme's names.
+    void playSound(EventSound sound) override;
 
 private:
     QWidget* dialogParent() const;
 
     std::map<const Form*, std::unique_ptr<qt::FormWindow>> windows_;
     QPointer<QWidget> mainWindow_;
+    std::unique_ptr<qt::EventSounds> sounds_;  // on the first sound
 };
 
 // "Display|pattern[;pattern]|Display|pattern..." as Qt name filters:

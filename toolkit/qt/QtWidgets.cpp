@@ -4,6 +4,8 @@
 #include "toolkit/LabelLook.h"
 #include "toolkit/StatusLine.h"
 #include "toolkit/qt/AccessibleFactory.h"
+#include "toolkit/Tile.h"
+#include "toolkit/qt/TileWidget.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -158,6 +160,13 @@ QWidget* buildProgressBar(QWidget* parent, ProgressBar& progressBar)
     return widget;
 }
 
+QWidget* buildTile(QWidget* parent, Tile& tile)
+{
+    auto* widget = new TileWidget(parent);
+    follow<TileWidget>(widget, tile, [&tile](TileWidget& shown) { shown.showTile(tile); });
+    return widget;
+}
+
 }  // namespace
 
 QFont toQFont(const FontDescription& description)
@@ -260,8 +269,11 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
-    // No layout: the controls keep their positions when the window is resized.
+    // No layout manager: the controls keep their positions when the window is
+    // resized, unless the form lays them out anew (resizeEvent).
     resize(form.clientWidth(), form.clientHeight());
+    if (form.sizing())
+        setMinimumSize(form.sizing()->minimumWidth, form.sizing()->minimumHeight);
 
     std::vector<std::pair<int, QWidget*>> tabStops;
     std::map<const Control*, QWidget*> widgets;
@@ -271,6 +283,10 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form)
             continue;
         widgets[control] = widget;
         place(widget, *control, form);
+        control->setPlacementObserver([guard = QPointer<QWidget>(widget), control, &form] {
+            if (guard)
+                place(guard, *control, form);
+        });
         if (control->tabOrder() >= 0)
             tabStops.emplace_back(control->tabOrder(), widget);
         else
@@ -332,6 +348,8 @@ QWidget* FormWindow::buildControl(Control& control)
         return buildCheckBox(this, *checkBox, application);
     if (auto* progressBar = dynamic_cast<ProgressBar*>(&control))
         return buildProgressBar(this, *progressBar);
+    if (auto* tile = dynamic_cast<Tile*>(&control))
+        return buildTile(this, *tile);
     return nullptr;
 }
 
@@ -340,6 +358,19 @@ void FormWindow::closeApproved()
     closeApproved_ = true;
     close();
     closeApproved_ = false;
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    form_.resized(width(), height(), isMaximized());
+}
+
+void FormWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        form_.resized(width(), height(), isMaximized());
 }
 
 void FormWindow::closeEvent(QCloseEvent* event)

@@ -13,7 +13,9 @@
 #include <map>
 
 class QCloseEvent;
+class QEvent;
 class QPaintEvent;
+class QResizeEvent;
 
 namespace tk::qt {
 
@@ -58,9 +60,11 @@ private:
     TColor color_ = clBtnFace;
 };
 
-// The top-level window of a Form, with one widget per control. A close request from
-// the window system is put to the tk::Application, which holds it back while an
-// event handler runs; closeApproved() then closes the window for good.
+// The top-level window of a Form, with one widget per control, each placed anew
+// when the form moves it. A close request from the window system is put to the
+// tk::Application, which holds it back while an event handler runs;
+// closeApproved() then closes the window for good. Each change of the window's size
+// is told to the form.
 class FormWindow : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +75,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildControl(Control& control);

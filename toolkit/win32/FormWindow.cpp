@@ -2,8 +2,11 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/StatusLine.h"
+#include "toolkit/Tile.h"
+#include "toolkit/win32/GdiText.h"
 #include "toolkit/win32/LabelWindow.h"
 #include "toolkit/win32/ProgressBarWindow.h"
+#include "toolkit/win32/TileWindow.h"
 #include "toolkit/win32/WideText.h"
 
 #include <commctrl.h>
@@ -70,20 +73,23 @@ FormWindow::FormWindow(Form& form) : form_(form)
     buildControls();
     bindFocus();
 
-    // No layout manager: the controls keep their places when the window is resized.
+    // No layout manager: the controls keep their places when the window is resized,
+    // unless the form lays them out anew (WM_SIZE).
     const UINT dpi = GetDpiForWindow(window_);
-    RECT frame{0, 0, scaled(form.clientWidth(), dpi), scaled(form.clientHeight(), dpi)};
-    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, dpi);
+    const RECT frame = frameOf(form.clientWidth(), form.clientHeight(), dpi);
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     layout(dpi);
+    built_ = true;
 }
 
 FormWindow::~FormWindow()
 {
     // A model that outlives its window keeps working; its changes have nowhere to go.
-    for (const Child& child : children_)
+    for (const Child& child : children_) {
         child.control->setObserver({});
+        child.control->setPlacementObserver({});
+    }
     form_.bindFocus({});
     if (window_)
         DestroyWindow(window_);
@@ -115,8 +121,11 @@ void FormWindow::buildControls()
             return;
         created.push_back(&control);
         Child child = buildControl(control, kFirstControlId + int(children_.size()));
-        if (child.window)
-            children_.push_back(std::move(child));
+        if (!child.window)
+            return;
+        control.setPlacementObserver(
+            [this, &control, window = child.window] { place(control, window, GetDpiForWindow(window_)); });
+        children_.push_back(std::move(child));
     };
     for (Control* control : ordered) {
         for (Control* other : form_.controls()) {
@@ -238,6 +247,17 @@ FormWindow::Child FormWindow::buildControl(Control& control, int id)
         };
         return {checkBox, window, onCommand};
     }
+    if (auto* tile = dynamic_cast<Tile*>(&control)) {
+        const HWND window = createTileWindow(window_, *tile, id);
+        auto refresh = [this, window, tile] {
+            tileChanged(window);
+            EnableWindow(window, tile->enabled());
+            setShown(window, tile->visible());
+        };
+        refresh();
+        tile->setObserver(refresh);
+        return {tile, window, {}};
+    }
     if (auto* progressBar = dynamic_cast<ProgressBar*>(&control)) {
         const HWND window = createProgressBarWindow(window_, labelOf(*progressBar), id);
         auto refresh = [this, window, progressBar] {
@@ -265,25 +285,32 @@ HWND FormWindow::labelOf(const Control& control) const
 void FormWindow::layout(UINT dpi)
 {
     releaseFonts();
-    for (const Child& child : children_) {
-        const Bounds bounds = child.control->bounds();
-        SetWindowPos(child.window, nullptr, scaled(bounds.left, dpi), scaled(bounds.top, dpi),
-                     scaled(bounds.width, dpi), scaled(bounds.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
-        const HFONT font = fontFor(child.control->font().value_or(form_.font()), dpi);
-        SendMessageW(child.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    }
+    for (const Child& child : children_)
+        place(*child.control, child.window, dpi);
+}
+
+void FormWindow::place(const Control& control, HWND window, UINT dpi)
+{
+    const Bounds bounds = control.bounds();
+    SetWindowPos(window, nullptr, scaled(bounds.left, dpi), scaled(bounds.top, dpi), scaled(bounds.width, dpi),
+                 scaled(bounds.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    const HFONT font = fontFor(control.font().value_or(form_.font()), dpi);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+RECT FormWindow::frameOf(int clientWidth, int clientHeight, UINT dpi)
+{
+    RECT frame{0, 0, scaled(clientWidth, dpi), scaled(clientHeight, dpi)};
+    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, dpi);
+    return frame;
 }
 
 HFONT FormWindow::fontFor(const FontDescription& font, UINT dpi)
 {
     const int height = scaled(font.pixelHeight, dpi);
     HFONT& made = fonts_[{toWide(font.family), height}];
-    if (!made) {
-        // A negative height asks for the character height in pixels, as Qt's pixel size does.
-        made = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           toWide(font.family).c_str());
-    }
+    if (!made)
+        made = makeFont(toWide(font.family), height);
     return made;
 }
 
@@ -381,6 +408,22 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         } else if (focusWhenInactive_ && IsWindowEnabled(focusWhenInactive_) &&
                    (GetWindowLongW(focusWhenInactive_, GWL_STYLE) & WS_VISIBLE)) {
             SetFocus(focusWhenInactive_);
+            return 0;
+        }
+        break;
+    case WM_SIZE:
+        // Minimised, the window has no client area to lay out.
+        if (built_ && wParam != SIZE_MINIMIZED) {
+            const int dpi = int(GetDpiForWindow(window_));
+            form_.resized(MulDiv(LOWORD(lParam), USER_DEFAULT_SCREEN_DPI, dpi),
+                          MulDiv(HIWORD(lParam), USER_DEFAULT_SCREEN_DPI, dpi), wParam == SIZE_MAXIMIZED);
+        }
+        break;
+    case WM_GETMINMAXINFO:
+        if (const auto& sizing = form_.sizing()) {
+            const RECT frame = frameOf(sizing->minimumWidth, sizing->minimumHeight, GetDpiForWindow(window_));
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
             return 0;
         }
         break;

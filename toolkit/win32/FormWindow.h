@@ -14,9 +14,10 @@
 namespace tk::win32 {
 
 // The top-level window of a Form, with one system control per model control at
-// its bounds, scaled to the window's DPI. User input enters the model through
-// tk::Application::dispatch; the model's changes come back through the controls'
-// observers. A close request from the window system is put to the application,
+// its bounds, scaled to the window's DPI, and placed anew when the form moves it;
+// each change of the window's size is told to the form. User input enters the
+// model through tk::Application::dispatch; the model's changes come back through
+// the controls' observers. A close request from the window system is put to the application,
 // which holds it back while an event handler runs; closeApproved() then closes the
 // window for good.
 class FormWindow {
@@ -48,6 +49,10 @@ private:
     // The window of the label that names control, built before it; none: nullptr.
     HWND labelOf(const Control& control) const;
     void layout(UINT dpi);
+    // Puts control's window at its bounds, in its font, at dpi.
+    void place(const Control& control, HWND window, UINT dpi);
+    // The window's frame around a client area of the logical size given.
+    static RECT frameOf(int clientWidth, int clientHeight, UINT dpi);
     HFONT fontFor(const FontDescription& font, UINT dpi);
     void releaseFonts();
     // Disables or enables a control; a focused control hands the focus on first, as
@@ -65,6 +70,7 @@ private:
     std::map<std::pair<std::wstring, int>, HFONT> fonts_;  // by family and pixel height at the current DPI
     HWND focusWhenInactive_ = nullptr;
     bool settingEditText_ = false;  // an EN_CHANGE now is the model's own set, not the user's
+    bool built_ = false;            // sizes before are the system's first guesses, not the form's
 };
 
 }  // namespace tk::win32

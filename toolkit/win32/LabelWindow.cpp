@@ -2,10 +2,10 @@
 
 #include "toolkit/LabelLook.h"
 #include "toolkit/StatusLine.h"
+#include "toolkit/win32/GdiText.h"
+#include "toolkit/win32/SelfPainted.h"
 #include "toolkit/win32/TailoredAccessible.h"
 #include "toolkit/win32/WideText.h"
-
-#include <algorithm>
 
 namespace tk::win32 {
 namespace {
@@ -21,40 +21,11 @@ LabelState* stateOf(HWND window)
     return reinterpret_cast<LabelState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// font at stretch per cent of its normal width. The caller deletes it.
-HFONT narrowed(HDC dc, HFONT font, int stretch)
-{
-    LOGFONTW narrow{};
-    GetObjectW(font, sizeof narrow, &narrow);
-    const HGDIOBJ previous = SelectObject(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, previous);
-    narrow.lfWidth = std::max(1, MulDiv(int(metrics.tmAveCharWidth), stretch, 100));
-    return CreateFontIndirectW(&narrow);
-}
-
-int textWidth(HDC dc, HFONT font, const std::wstring& text)
-{
-    const HGDIOBJ previous = SelectObject(dc, font);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-    SelectObject(dc, previous);
-    return int(extent.cx);
-}
-
 // A cut of font narrow enough for text to fit width, or nothing when it fits as it
 // is. The caller deletes the font.
 HFONT narrowedToFit(HDC dc, HFONT font, const std::wstring& text, int width)
 {
-    const int stretch = fittingStretch(width, [&](int at) {
-        if (at == kNormalStretch)
-            return textWidth(dc, font, text);
-        const HFONT trial = narrowed(dc, font, at);
-        const int measured = textWidth(dc, trial, text);
-        DeleteObject(trial);
-        return measured;
-    });
+    const int stretch = fittingStretch(width, [&](int at) { return textWidthAt(dc, font, text, at); });
     return stretch == kNormalStretch ? nullptr : narrowed(dc, font, stretch);
 }
 
@@ -85,31 +56,15 @@ LRESULT CALLBACK labelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     LabelState* state = stateOf(window);
     const WNDPROC staticProcedure = state->staticProcedure;
+    if (const auto answer = answerSelfPainted(window, message, wParam, lParam, state->font,
+                                              [&](HDC dc) { paint(window, dc, *state); }))
+        return *answer;
     switch (message) {
     case WM_NCDESTROY:
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(staticProcedure));
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         delete state;
         return CallWindowProcW(staticProcedure, window, message, wParam, lParam);
-    case WM_SETFONT:
-        state->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(lParam))
-            InvalidateRect(window, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(state->font);
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT area;
-        const HDC dc = BeginPaint(window, &area);
-        paint(window, dc, *state);
-        EndPaint(window, &area);
-        return 0;
-    }
-    case WM_PRINTCLIENT:  // a picture of the label, as PrintWindow takes it
-        paint(window, reinterpret_cast<HDC>(wParam), *state);
-        return 0;
     case WM_ENABLE:
         InvalidateRect(window, nullptr, TRUE);
         return 0;

@@ -27,7 +27,7 @@ HRESULT answer(const std::wstring& text, BSTR* out)
 }
 
 // Passes every question on to the system's object, except the role, the value and,
-// when given, the name.
+// when given, the name and the description.
 class TailoredAccessible final : public IAccessible, public IOleWindow {
 public:
     TailoredAccessible(HWND window, IAccessible* system, Tailoring tailoring)
@@ -110,12 +110,16 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
     {
+        if (isSelf(child) && tailoring_.name)
+            return answer(tailoring_.name(window_), name);
         if (!isSelf(child) || tailoring_.namedBy == nullptr)
             return system_->get_accName(child, name);
         return answer(windowText(tailoring_.namedBy), name);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override
     {
+        if (isSelf(child) && tailoring_.description)
+            return answer(tailoring_.description(window_), description);
         return system_->get_accDescription(child, description);
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override

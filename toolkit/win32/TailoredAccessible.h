@@ -12,10 +12,13 @@ struct Tailoring {
     long role;
     std::function<std::wstring(HWND control)> value;
     HWND namedBy;  // the static text whose text is the name; none: the system's name
+    // When given, the name (before namedBy's) and the description.
+    std::function<std::wstring(HWND control)> name = {};
+    std::function<std::wstring(HWND control)> description = {};
 };
 
 // The answer to WM_GETOBJECT for a control's client object: the system's own object,
-// with the role, the value and, when given, the name of tailoring.
+// with the role, the value and, when given, the name and description of tailoring.
 LRESULT tailoredObject(HWND control, WPARAM wParam, Tailoring tailoring);
 
 // For the status line's window: read by screen readers as a status bar

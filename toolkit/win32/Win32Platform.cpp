@@ -40,7 +40,8 @@ void Win32Platform::runMessageLoop(Form& mainForm)
 {
     const HWND window = windowFor(mainForm);
     mainWindow_ = window;
-    ShowWindow(window, SW_SHOWNORMAL);
+    const bool maximized = mainForm.sizing() && mainForm.sizing()->startMaximized;
+    ShowWindow(window, maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     UpdateWindow(window);
     // The main window posts the quit message when it is destroyed.
     MSG message;
@@ -117,6 +118,13 @@ void Win32Platform::closeMainWindow(Form& mainForm)
     auto found = windows_.find(&mainForm);
     if (found != windows_.end())
         found->second->closeApproved();
+}
+
+void Win32Platform::playSound(EventSound sound)
+{
+    // The sounds of the system's scheme, played without waiting: "Asterisk" and
+    // "Critical Stop", which the user may set in the sound settings.
+    MessageBeep(sound == EventSound::Done ? MB_ICONASTERISK : MB_ICONHAND);
 }
 
 std::string Win32Platform::programName()

@@ -35,6 +35,7 @@ public:
     bool askYesNo(const std::string& text, const std::string& caption, Answer byDefault) override;
     void postToWindowThread(std::function<void()> work) override;
     void closeMainWindow(Form& mainForm) override;
+    void playSound(EventSound sound) override;
 
     // The running executable's file name without its extension.
     static std::string programName();
