@@ -2,9 +2,47 @@
 
 #include "net/SocketError.h"
 #include "update/AdapterSession.h"
-#include "update/OnScopeExit.h"
 
 namespace station {
+namespace {
+
+// The place's link for one probe. Once the first command has gone unanswered in
+// detection's own wait, nobody is there: the rest of detection goes unsent, so that
+// a unit that is just slow never finds its answers queued behind commands that
+// nobody waits for any more.
+class ProbeLink : public zenvar::AdapterLink {
+public:
+    explicit ProbeLink(zenvar::AdapterLink& link) : link_(link) {}
+
+    void SetHost(const std::string& host) override { link_.SetHost(host); }
+    void SetTimeout(std::uint32_t milliseconds) override { link_.SetTimeout(milliseconds); }
+    bool Open() override { return link_.Open(); }
+    void Close() override { link_.Close(); }
+    std::uint32_t Write(const void* Buf, std::int32_t Count) override
+    {
+        return unanswered_ ? 0 : link_.Write(Buf, Count);
+    }
+    std::uint32_t Read(void* Buf, std::int32_t Count) override
+    {
+        if (unanswered_)
+            return 0;
+        const std::uint32_t received = link_.Read(Buf, Count);
+        unanswered_ = reads_++ == 0 && received == 0;
+        return received;
+    }
+    std::span<const std::uint8_t> LastDatagram() const override { return link_.LastDatagram(); }
+    void PurgeIn() override { link_.PurgeIn(); }
+    std::string Peer() const override { return link_.Peer(); }
+    net::Endpoint LastSender() const override { return link_.LastSender(); }
+    std::uint32_t ReadTimeout() const override { return link_.ReadTimeout(); }
+
+private:
+    zenvar::AdapterLink& link_;
+    int reads_ = 0;
+    bool unanswered_ = false;
+};
+
+}  // namespace
 
 LinkPlaceAccess::LinkPlaceAccess(zenvar::AdapterLink& link, std::string host, UpdateRunner update, Identify identify,
                                  zenvar::Pause pause, Clock clock)
@@ -24,12 +62,9 @@ std::chrono::milliseconds LinkPlaceAccess::steadyMilliseconds()
 
 Sighting LinkPlaceAccess::probe()
 {
+    ProbeLink probeLink(link_);
     zenvar::SessionObserver unheard;
-    zenvar::AdapterSession session(link_, unheard, pause_);
-    const std::uint32_t usualWait = link_.ReadTimeout();
-    if (++probes_ % kPatientProbe != 0)
-        link_.SetTimeout(kProbeReplyWait);
-    const zenvar::OnScopeExit usualTimeout([&] { link_.SetTimeout(usualWait); });
+    zenvar::AdapterSession session(probeLink, unheard, pause_);
     Sighting unit;
     try {
         unit.found = session.ConnectAdapter(host_);

@@ -11,8 +11,10 @@
 namespace station {
 
 // A place of the line over its own link, which talks through the place's interface
-// alone. Its probes are detections whose reads wait briefly: when nothing answers,
-// one takes about PlaceAccess's round and sends nothing but the detection commands.
+// alone. Its probes are detections that wait for each answer as long as an
+// update's detection does, so that a slow unit is found as surely as a quick one,
+// and that end where the first command goes unanswered: where no unit stands, a
+// probe sends one command and takes about a second.
 class LinkPlaceAccess : public PlaceAccess {
 public:
     // The whole single update over the link, its record included.
@@ -29,13 +31,6 @@ public:
     std::chrono::milliseconds now() override { return clock_(); }
     void pause(std::chrono::milliseconds duration) override { pause_(duration); }
 
-    // How long a probe's read waits for its reply: adapters answer within a few
-    // milliseconds, and three waits and detection's pause make one round. Every
-    // kPatientProbe-th probe waits as long as an update's detection does, so that a
-    // unit whose replies are slow is found too, if later.
-    static constexpr std::uint32_t kProbeReplyWait = 100;
-    static constexpr int kPatientProbe = 8;
-
     static std::chrono::milliseconds steadyMilliseconds();
 
 private:
@@ -45,7 +40,6 @@ private:
     const Identify identify_;
     const zenvar::Pause pause_;
     const Clock clock_;
-    int probes_ = 0;
 };
 
 }  // namespace station

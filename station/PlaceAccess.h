@@ -30,9 +30,9 @@ class PlaceAccess {
 public:
     virtual ~PlaceAccess() = default;
 
-    // Detection with short waits, so that a unit that starts answering is noticed
-    // soon. Nothing answering, a socket error and an interface that is down or has
-    // no address all mean that no unit is there.
+    // Detection, which ends where its first command goes unanswered. Nothing
+    // answering, a socket error and an interface that is down or has no address all
+    // mean that no unit is there.
     virtual Sighting probe() = 0;
     // Exactly what a single update exchanges, its own detection included; observer
     // hears the progress and is asked before every block whether to stop.

@@ -255,6 +255,18 @@ TEST_F(Line, UnitsComeAndGoAndEachIsUpdatedOnceAsTheLogTells)
     EXPECT_EQ(summary["skipped"], 1);
 }
 
+// Replies that take 200 ms, well within detection's own waits: the unit is noticed
+// and updated once.
+TEST_F(Line, AUnitWithSlowRepliesIsNoticedAndUpdatedOnce)
+{
+    startLine({});
+    powerOn(0, "02:00:00:00:01:0a", {"--delay", "200"});
+    awaitUnit("02:00:00:00:01:0a", "completed", 120s);
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+    expectProbesUpdateProbes(current[0]->commands(), detectionCommands(false) + transferCommands(expectedBlocks(image)));
+}
+
 TEST_F(Line, CtrlCOnceLetsTheRunningUpdateFinish)
 {
     startLine({});

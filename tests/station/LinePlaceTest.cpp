@@ -14,6 +14,17 @@
 #include <map>
 #include <memory>
 
+namespace station {
+
+// For the states a test expects, in its failure's words.
+void PrintTo(PlaceState state, std::ostream* out)
+{
+    static const char* const kNames[] = {"Waiting", "Updating", "Done", "Failed", "Skipped"};
+    *out << kNames[int(state)];
+}
+
+}  // namespace station
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -182,17 +193,29 @@ TEST_F(Bench, AUnitIsNoticedWithinASecondOfAnswering)
     const auto mode = std::find(sent.begin(), sent.end(), "AT+MCUFIRMWARE=\r\n");
     // At most one probe went unanswered by the unit before its update began.
     EXPECT_LE(mode - sent.begin(), 2 * 3 + 3) << "probes before the update";
+    // Before, each probe sent detection's first command alone, about once a second.
+    EXPECT_EQ(std::count(place.unanswered.begin(), place.unanswered.end(), "."), std::ptrdiff_t(place.unanswered.size()));
+    EXPECT_GE(place.unanswered.size(), 8u);
 }
 
-TEST_F(Bench, AUnitWithSlowRepliesIsFoundByTheOccasionalPatientProbe)
+// A unit whose replies take as long as this, up to what detection waits for, on an
+// adapter that answers one command at a time.
+class SlowUnit : public Bench, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(SlowUnit, IsUpdatedOnceAndItsPlaceNeverFlipsWhileItAnswers)
 {
     sim::SimOptions slow = firmware();
-    slow.replyDelay = 300ms;
-    BenchPlace& place = addPlace({{1s, 60s, "02:00:00:00:01:01", slow}});
-    runUntil(60s);
+    slow.replyDelay = GetParam();
+    BenchPlace& place = addPlace({{1s, 150s, "02:00:00:00:01:01", slow}});
+    runUntil(160s);
     ASSERT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
     expectProbesUpdateProbes(place, 0, updateAlone(slow, image_.string()));
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, SlowUnit, ::testing::Values(110ms, 200ms, 300ms, 900ms),
+                         [](const auto& delay) { return std::to_string(delay.param.count()) + "ms"; });
+
 
 TEST_F(Bench, AFailedUnitWaitsForItsPowerCycleAndIsThenUpdated)
 {

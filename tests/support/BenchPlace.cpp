@@ -35,6 +35,7 @@ BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, s
       downs(std::move(linkDowns)),
       received(visits.size())
 {
+    link.answersInTurn = true;
     link.beforeWrite = [this](const std::string& datagram) {
         const int visit = visitAt(link.now());
         if (visit != current_) {

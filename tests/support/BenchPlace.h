@@ -17,7 +17,8 @@ struct UnitVisit {
 };
 
 // One place of a line over a scripted link, in virtual time: the units of its visits
-// come and go as the link's time passes, each with an adapter of its own.
+// come and go as the link's time passes, each with an adapter of its own that
+// answers one command at a time.
 class BenchPlace {
 public:
     using UpdateRunner = station::LinkPlaceAccess::UpdateRunner;

@@ -85,8 +85,12 @@ std::uint32_t ScriptedLink::Write(const void* Buf, std::int32_t Count)
             answer.reply.reset();
         scriptedReplies.pop_front();
     }
-    if (answer.reply)
-        arrive(now_ + adapter.options().replyDelay, *answer.reply);
+    if (answer.reply) {
+        const std::chrono::milliseconds answered = (answersInTurn ? std::max(now_, busyUntil_) : now_) +
+                                                   adapter.options().replyDelay;
+        busyUntil_ = answered;
+        arrive(answered, *answer.reply);
+    }
     if (afterWrite)
         afterWrite(datagram);
     return std::uint32_t(datagram.size());

@@ -67,6 +67,11 @@ public:
     std::function<void(const std::string& datagram)> beforeWrite;
     // Where the adapter's replies come from.
     net::Endpoint sender{net::kLoopbackAddress, 11880};
+    // The adapter answers one command at a time, as the simulated adapter and an
+    // adapter relaying to its controller do: a reply leaves its delay after its
+    // command or after the reply before it, whichever is later. Otherwise each reply
+    // leaves its delay after its own command.
+    bool answersInTurn = false;
 
     std::chrono::milliseconds now() const { return now_; }
     std::uint32_t timeout() const { return timeout_; }
@@ -100,6 +105,7 @@ private:
     int reads_ = 0;
     int writes_ = 0;
     std::chrono::milliseconds now_{0};
+    std::chrono::milliseconds busyUntil_{0};  // answersInTurn: when the last reply leaves
     std::deque<Arrival> input_;  // in order of arrival
     std::vector<std::uint8_t> last_;
 };
