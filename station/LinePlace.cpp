@@ -71,8 +71,10 @@ void LinePlace::meet(const Sighting& unit)
     }
     if (rules_.skipVersion && !unit.bootloader && unit.version == *rules_.skipVersion) {
         shown_ = unit;
-        ledger_.skipped();
         show(PlaceState::Skipped, unit.hardwareAddress);
+        // Logged and counted the first time only, as an updated unit is.
+        if (!ledger_.skipped(unit.hardwareAddress))
+            return;
         UnitResult skipped;
         skipped.place = index_;
         skipped.interfaceName = interfaceName_;

@@ -26,7 +26,9 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
     row.message = unit.update.message;
     row.seconds = unit.seconds;
     row.imagePath = imagePath;
-    row.imageSha256 = unit.update.imageSha256.empty() ? record::imageDigest(imagePath) : unit.update.imageSha256;
+    // A skipped unit got nothing.
+    if (unit.outcome != UnitOutcome::Skipped)
+        row.imageSha256 = unit.update.imageSha256.empty() ? record::imageDigest(imagePath) : unit.update.imageSha256;
     row.recordPath = unit.update.recordPath;
     return row;
 }

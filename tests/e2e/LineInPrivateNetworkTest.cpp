@@ -241,7 +241,7 @@ TEST_F(Line, UnitsComeAndGoAndEachIsUpdatedOnceAsTheLogTells)
         EXPECT_EQ(std::vector<std::string>(rows[row].begin() + 1, rows[row].begin() + 7), expected[row - 1])
             << "row " << row;
         EXPECT_EQ(rows[row][9], imagePath().string());
-        EXPECT_EQ(rows[row][10].size(), 64u);
+        EXPECT_EQ(rows[row][10].size(), rows[row][5] == "skipped" ? 0u : 64u) << "nothing is sent to a skipped unit";
         if (rows[row][5] != "skipped") {
             // The unit's record names it by its hardware address.
             EXPECT_NE(readText(rows[row][11]).find("# the adapter's hardware address: " + rows[row][2]),

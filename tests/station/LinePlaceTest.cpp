@@ -280,6 +280,20 @@ TEST_F(Bench, AUnitWhoseAddressOnlyItsUpdateLearnedIsNotUpdatedAgain)
     EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}));
 }
 
+TEST_F(Bench, ASkippedUnitIsLoggedOnceHoweverOftenItIsPoweredOnAndWherever)
+{
+    rules.skipVersion = "20.00.FE";
+    const std::string unit = "02:00:00:00:01:01";
+    addPlace({{1s, 5s, unit, firmware("2000")}, {8s, 12s, unit, firmware("2000")}, {15s, 20s, unit, firmware("2000")}});
+    addPlace({{25s, 30s, unit, firmware("2000")}});
+    runUntil(35s);
+    EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Skipped});
+    EXPECT_EQ(ledger().totals(0ms).skipped, 1);
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Skipped, PlaceState::Waiting, PlaceState::Skipped,
+                                                  PlaceState::Waiting, PlaceState::Skipped, PlaceState::Waiting}));
+    EXPECT_EQ(states[1], (std::vector<PlaceState>{PlaceState::Skipped, PlaceState::Waiting}));
+}
+
 TEST_F(Bench, ALinkThatCannotOpenIsWaitingAndIsProbedAtTheUsualPace)
 {
     // The interface is down from the start, and again between two units.

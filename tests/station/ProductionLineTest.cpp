@@ -136,7 +136,7 @@ TEST_F(Line, EveryOutcomeIsARowOfTheLog)
         ASSERT_EQ(rows[row].size(), 12u);
         EXPECT_EQ(std::vector<std::string>(rows[row].begin() + 1, rows[row].begin() + 8), expected[row - 1]) << "row " << row;
         EXPECT_EQ(rows[row][9], image_.string());
-        EXPECT_EQ(rows[row][10], digest);
+        EXPECT_EQ(rows[row][10], row == 1 ? "" : digest) << "nothing was sent to the skipped unit";
         EXPECT_EQ(rows[row][11], row == 1 ? "" : heard.units[row - 1].update.recordPath);
         EXPECT_TRUE(rows[row][0].ends_with("Z") && rows[row][0][10] == 'T') << rows[row][0];
     }
