@@ -36,6 +36,8 @@ struct UnitResult {
     std::string interfaceName;
     UnitOutcome outcome = UnitOutcome::Updated;
     Sighting found;          // what the probe found in front of the place
+    // The unit's: the probe's, else the one its update learned; empty: unknown.
+    std::string hardwareAddress;
     OperationResult update;  // the update's own result; Skipped: none ran
     std::chrono::system_clock::time_point startedAt{};
     double seconds = 0;

@@ -24,8 +24,9 @@ public:
     // when it is full, or when that unit is being updated at another place (two
     // dongles joined to one unit's access point) or was updated meanwhile.
     bool reserve(const std::string& hardwareAddress);
-    // The update that reserve(reserved) let start ended: updated, as the address the
-    // update itself found (the probe may not have known it), or not (free again).
+    // The update that reserve(reserved) let start ended: updated, the unit known by
+    // hardwareAddress (the probe's, or where the probe knew none, the one the update
+    // learned), or not (free again).
     void updated(const std::string& reserved, const std::string& hardwareAddress);
     void failed(const std::string& reserved);
     // A unit left alone, counted the first time it is met in this line; false, with

@@ -80,6 +80,7 @@ void LinePlace::meet(const Sighting& unit)
         skipped.interfaceName = interfaceName_;
         skipped.outcome = UnitOutcome::Skipped;
         skipped.found = unit;
+        skipped.hardwareAddress = unit.hardwareAddress;
         skipped.startedAt = std::chrono::system_clock::now();
         unitEnded_(skipped);
         return;
@@ -106,7 +107,7 @@ void LinePlace::update(const Sighting& unit)
     ended.startedAt = std::chrono::system_clock::now();
     const std::chrono::milliseconds started = access_.now();
     try {
-        ended.update = access_.update(watch);
+        ended.update = access_.update(unit, watch);
     } catch (const std::exception& error) {
         ended.update.operation = Operation::Update;
         ended.update.status = kSystemError;
@@ -115,18 +116,20 @@ void LinePlace::update(const Sighting& unit)
     }
     ended.seconds = std::chrono::duration<double>(access_.now() - started).count();
 
+    // The unit that answered the probe, whatever answered since; known by the
+    // address its update learned where the probe could not learn one.
+    ended.hardwareAddress = unit.hardwareAddress.empty() ? ended.update.hardwareAddress : unit.hardwareAddress;
     Sighting shown = unit;
-    if (shown.hardwareAddress.empty())
-        shown.hardwareAddress = ended.update.hardwareAddress;
+    shown.hardwareAddress = ended.hardwareAddress;
     shown_ = shown;
     if (ended.update.succeeded()) {
         ended.outcome = UnitOutcome::Updated;
-        ledger_.updated(unit.hardwareAddress, shown.hardwareAddress);
-        show(PlaceState::Done, shown.hardwareAddress);
+        ledger_.updated(unit.hardwareAddress, ended.hardwareAddress);
+        show(PlaceState::Done, ended.hardwareAddress);
     } else {
         ended.outcome = UnitOutcome::Failed;
         ledger_.failed(unit.hardwareAddress);
-        show(PlaceState::Failed, shown.hardwareAddress, failureReason(ended.update, watch.sawChecksumWrong()));
+        show(PlaceState::Failed, ended.hardwareAddress, failureReason(ended.update, watch.sawChecksumWrong()));
     }
     unitEnded_(ended);
 }

@@ -18,8 +18,10 @@ struct LineRules {
 
 // One place of the line: probes until a unit answers, updates it (or finds it
 // updated earlier, or current), shows the result until the unit is gone or another
-// one answers, and waits for the next. Driven one round at a time, so that a test
-// can run several places in any order on one thread.
+// one answers, and waits for the next. A unit is the one that answered the probe,
+// known by the hardware address it answered with; another address is another unit.
+// Driven one round at a time, so that a test can run several places in any order on
+// one thread.
 class LinePlace {
 public:
     // Called with each unit's outcome, on the place's thread.

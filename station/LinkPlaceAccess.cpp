@@ -78,13 +78,15 @@ Sighting LinkPlaceAccess::probe()
     unit.bootloader = found.bootloader;
     if (!found.bootloader)
         unit.version = found.version;
+    // Asked now, while the unit that answered is the one there: it is known by this
+    // address from here on, whatever answers later.
     unit.hardwareAddress = identify_(link_.LastSender());
     return unit;
 }
 
-OperationResult LinkPlaceAccess::update(zenvar::SessionObserver& observer)
+OperationResult LinkPlaceAccess::update(const Sighting& unit, zenvar::SessionObserver& observer)
 {
-    return update_(link_, observer);
+    return update_(link_, unit, observer);
 }
 
 }  // namespace station

@@ -17,8 +17,9 @@ namespace station {
 // probe sends one command and takes about a second.
 class LinkPlaceAccess : public PlaceAccess {
 public:
-    // The whole single update over the link, its record included.
-    using UpdateRunner = std::function<OperationResult(zenvar::AdapterLink& link, zenvar::SessionObserver& observer)>;
+    // The whole single update of the unit over the link, its record included.
+    using UpdateRunner =
+        std::function<OperationResult(zenvar::AdapterLink& link, const Sighting& unit, zenvar::SessionObserver& observer)>;
     // The hardware address of whoever sent from that address; empty when unknown.
     using Identify = std::function<std::string(const net::Endpoint& sender)>;
     using Clock = std::function<std::chrono::milliseconds()>;
@@ -27,7 +28,7 @@ public:
                     zenvar::Pause pause = zenvar::sleepFor, Clock clock = steadyMilliseconds);
 
     Sighting probe() override;
-    OperationResult update(zenvar::SessionObserver& observer) override;
+    OperationResult update(const Sighting& unit, zenvar::SessionObserver& observer) override;
     std::chrono::milliseconds now() override { return clock_(); }
     void pause(std::chrono::milliseconds duration) override { pause_(duration); }
 

@@ -11,7 +11,7 @@ LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::str
                                          const std::string& interfaceName, unsigned interfaceIndex,
                                          const LinkPlaces::StartRecord& startRecord)
 {
-    return [=](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+    return [=](zenvar::AdapterLink& link, const Sighting& unit, zenvar::SessionObserver& observer) {
         const auto kept = startRecord ? startRecord(interfaceName) : nullptr;
         OperationRequest request;
         request.operation = Operation::Update;
@@ -19,6 +19,7 @@ LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::str
         request.interfaceName = interfaceName;
         request.interfaceIndex = interfaceIndex;
         request.imagePath = imagePath;
+        request.hardwareAddress = unit.hardwareAddress;
         const OperationResult result = runOperation(request, link, {observer, zenvar::sleepFor, nullptr, kept.get()});
         // The record keeps the lines a single update would have shown.
         const std::string told = result.succeeded() ? "" : result.message + "\n";

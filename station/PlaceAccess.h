@@ -34,9 +34,10 @@ public:
     // answering, a socket error and an interface that is down or has no address all
     // mean that no unit is there.
     virtual Sighting probe() = 0;
-    // Exactly what a single update exchanges, its own detection included; observer
-    // hears the progress and is asked before every block whether to stop.
-    virtual OperationResult update(zenvar::SessionObserver& observer) = 0;
+    // Exactly what a single update exchanges, its own detection included, for the
+    // unit a probe found, whose hardware address its record names; observer hears
+    // the progress and is asked before every block whether to stop.
+    virtual OperationResult update(const Sighting& unit, zenvar::SessionObserver& observer) = 0;
 
     // The place's time, and a plain wait in it.
     virtual std::chrono::milliseconds now() = 0;

@@ -17,7 +17,7 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
     const zenvar::SessionReport& report = unit.update.report;
     // What the update's own detection found, else the probe's.
     const bool updateFound = report.adapterFound;
-    row.hardwareAddress = unit.update.hardwareAddress.empty() ? unit.found.hardwareAddress : unit.update.hardwareAddress;
+    row.hardwareAddress = unit.hardwareAddress;
     const bool bootloader = updateFound ? report.bootloader : unit.found.bootloader;
     row.state = updateFound || unit.found.found ? (bootloader ? "bootloader" : "firmware") : "";
     row.version = bootloader ? "" : updateFound ? report.version : unit.found.version;

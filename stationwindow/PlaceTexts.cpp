@@ -19,10 +19,8 @@ std::string placeStateText(const station::PlaceStatus& status)
 
 std::string unitEndedText(const station::UnitResult& unit)
 {
-    const std::string& address =
-        unit.update.hardwareAddress.empty() ? unit.found.hardwareAddress : unit.update.hardwareAddress;
     return unit.interfaceName + ": " + station::outcomeWord(unit.outcome) + ", " +
-           (address.empty() ? "hardware address unknown" : address);
+           (unit.hardwareAddress.empty() ? "hardware address unknown" : unit.hardwareAddress);
 }
 
 std::string totalsText(const station::LineTotals& totals, const std::string& logPath)

@@ -317,15 +317,8 @@ StationNetwork::StationNetwork(int adapters, bool spare)
             }
         }
         // A veth end reports its link a moment after both ends are switched on.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        for (int i = 0; i < sides; ++i) {
-            while (runOrThrow({"ip", "-n", pc_, "-o", "link", "show", "dev", pcInterface(i)}).find("state UP") ==
-                   std::string::npos) {
-                if (std::chrono::steady_clock::now() > deadline)
-                    throw std::runtime_error(pcInterface(i) + " did not come up");
-                std::this_thread::sleep_for(10ms);
-            }
-        }
+        for (int i = 0; i < sides; ++i)
+            awaitLinkShowing(i, "state UP", "did not come up");
     } catch (const std::runtime_error& error) {
         deleteNamespaces(made_);
         throw std::runtime_error(std::string("cannot make the station's namespaces (root needed): ") + error.what());
@@ -335,6 +328,21 @@ StationNetwork::StationNetwork(int adapters, bool spare)
 StationNetwork::~StationNetwork()
 {
     deleteNamespaces(made_);
+}
+
+void StationNetwork::awaitLinkShowing(int i, const std::string& shown, const std::string& otherwise) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (runOrThrow({"ip", "-n", pc_, "-o", "link", "show", "dev", pcInterface(i)}).find(shown) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(pcInterface(i) + " " + otherwise);
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void StationNetwork::awaitLinkLost(int i) const
+{
+    awaitLinkShowing(i, "NO-CARRIER", "kept its link");
 }
 
 std::vector<std::string> StationNetwork::inAdapter(int i) const

@@ -120,7 +120,17 @@ public:
     const std::string& adapterSide(int i) const { return adapters_[std::size_t(i)]; }
     const std::string& pcSide() const { return pc_; }
 
+    // Waits until pc<i+1> has seen its link go down once the adapter side's end is
+    // down, which empties the PC's neighbour table for it, as a unit switched off for
+    // a while does. (A link down and up again in a moment may go unseen: the PC then
+    // sends to the unit that was there until it finds its neighbour entry stale.)
+    // Raises std::runtime_error when it does not.
+    void awaitLinkLost(int i) const;
+
 private:
+    // Until `ip link show` says shown of pc<i+1>; raises with otherwise after a while.
+    void awaitLinkShowing(int i, const std::string& shown, const std::string& otherwise) const;
+
     std::string pc_;
     std::vector<std::string> adapters_;
     std::vector<std::string> made_;

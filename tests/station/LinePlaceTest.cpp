@@ -53,7 +53,8 @@ protected:
     BenchPlace& addPlace(std::vector<UnitVisit> visits, std::vector<BenchPlace::Down> downs = {})
     {
         auto bench = std::make_unique<BenchPlace>(
-            std::move(visits), [this](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+            std::move(visits),
+            [this](zenvar::AdapterLink& link, const station::Sighting&, zenvar::SessionObserver& observer) {
                 station::OperationResult result = benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, image_.string());
                 result.hardwareAddress = updateLearns;
                 return result;
@@ -278,6 +279,19 @@ TEST_F(Bench, AUnitWhoseAddressOnlyItsUpdateLearnedIsNotUpdatedAgain)
     runUntil(45s);
     EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
     EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}));
+}
+
+TEST_F(Bench, AUnitKnownByTheAddressItsUpdateLearnedIsNotUpdatedWhenItAnswersWithIt)
+{
+    // The probes found no neighbour entry, the update's detection found one; powered
+    // off and on again, the unit answers the probe with that address.
+    updateLearns = "02:00:00:00:01:01";
+    BenchPlace& place = addPlace({{1s, 20s, "", firmware()}, {25s, 40s, "02:00:00:00:01:01", firmware()}});
+    runUntil(45s);
+    EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
+    expectProbesOnly(place.received[1], "powered on again");
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::Waiting,
+                                                  PlaceState::Done, PlaceState::Waiting}));
 }
 
 TEST_F(Bench, ASkippedUnitIsLoggedOnceHoweverOftenItIsPoweredOnAndWherever)

@@ -20,10 +20,7 @@ BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, s
     : link(switchedOff()),
       access(
           link, "192.168.4.1", std::move(update),
-          [this](const net::Endpoint&) {
-              const int visit = visitAt(link.now());
-              return visit < 0 ? std::string() : visits[std::size_t(visit)].hardwareAddress;
-          },
+          [this](const net::Endpoint&) { return addressNow(); },
           [this](std::chrono::milliseconds duration) {
               link.pause()(duration);
               link.openFails = std::any_of(downs.begin(), downs.end(), [this](const Down& down) {
@@ -56,6 +53,12 @@ int BenchPlace::visitAt(std::chrono::milliseconds moment) const
             return int(visit);
     }
     return -1;
+}
+
+std::string BenchPlace::addressNow() const
+{
+    const int visit = visitAt(link.now());
+    return visit < 0 ? std::string() : visits[std::size_t(visit)].hardwareAddress;
 }
 
 station::OperationResult benchUpdate(ScriptedLink& link, zenvar::SessionObserver& observer, const std::string& image)

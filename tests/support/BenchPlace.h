@@ -8,7 +8,8 @@
 #include <vector>
 
 // A unit that stands at a place of the line for a while: powered on at from, off
-// at to (virtual time of the place's link), known by its hardware address.
+// at to (virtual time of the place's link), known by its hardware address (empty:
+// the neighbour table has none for it, as on loopback).
 struct UnitVisit {
     std::chrono::milliseconds from{0};
     std::chrono::milliseconds to{0};
@@ -42,6 +43,9 @@ public:
 
     // The visit at moment, or -1.
     int visitAt(std::chrono::milliseconds moment) const;
+    // The hardware address of the unit that stands there now, as the neighbour table
+    // says it; empty with none.
+    std::string addressNow() const;
 
 private:
     int current_ = -1;
