@@ -12,11 +12,12 @@ namespace station {
 
 // Where a place of the line stands.
 enum class PlaceState {
-    Waiting,   // for a unit: probing
-    Updating,  // the unit in front of it
-    Done,      // updated: turn its power off
-    Failed,    // not updated: cycle its power and it is tried again
-    Skipped,   // it already runs the version to skip
+    Waiting,      // for a unit: probing
+    Updating,     // the unit in front of it
+    Done,         // updated: turn its power off
+    Failed,       // not updated: cycle its power and it is tried again
+    Skipped,      // it already runs the version to skip
+    NoInterface,  // the system has not got the place's interface: its dongle is unplugged
 };
 
 // What a front end shows for a place.

@@ -50,16 +50,37 @@ bool LinePlace::round()
     } catch (const std::exception&) {
         // Whatever the probe met, no unit answered it.
     }
-    if (!unit.found) {
-        if (shown_) {
-            shown_.reset();  // the unit is gone
-            show(PlaceState::Waiting, "");
-        }
-    } else if (!shown_ || !shown_->sameUnit(unit)) {
-        meet(unit);
-    }
+    if (unit.found)
+        answered(unit);
+    else
+        unanswered(unit.noInterface);
     restUntil(started + kRoundTime);
     return !ledger_.finishing();
+}
+
+void LinePlace::answered(const Sighting& unit)
+{
+    // Once the interface was gone, the first unit to answer is met afresh: the one
+    // that failed may have been powered again meanwhile.
+    if (shown_ && shown_->sameUnit(unit) && !interfaceLost_)
+        return;
+    interfaceLost_ = false;
+    meet(unit);
+}
+
+void LinePlace::unanswered(bool noInterface)
+{
+    // A failure stays in view while its interface is gone, and after, until a unit
+    // answers: a half-flashed unit may stand there still.
+    if (status_.state == PlaceState::Failed && (noInterface || interfaceLost_)) {
+        interfaceLost_ = true;
+        return;
+    }
+    const PlaceState state = noInterface ? PlaceState::NoInterface : PlaceState::Waiting;
+    if (shown_ || status_.state != state) {
+        shown_.reset();  // the unit is gone, or cannot be seen
+        show(state, "");
+    }
 }
 
 void LinePlace::meet(const Sighting& unit)
@@ -89,6 +110,8 @@ void LinePlace::meet(const Sighting& unit)
     // place, the unit waits for the next round.
     if (ledger_.reserve(unit.hardwareAddress))
         update(unit);
+    else if (status_.state == PlaceState::NoInterface)
+        show(PlaceState::Waiting, "");
 }
 
 void LinePlace::update(const Sighting& unit)

@@ -1,5 +1,6 @@
 #include "station/LinkPlaceAccess.h"
 
+#include "net/NetworkInterface.h"
 #include "net/SocketError.h"
 #include "update/AdapterSession.h"
 
@@ -44,12 +45,13 @@ private:
 
 }  // namespace
 
-LinkPlaceAccess::LinkPlaceAccess(zenvar::AdapterLink& link, std::string host, UpdateRunner update, Identify identify,
-                                 zenvar::Pause pause, Clock clock)
+LinkPlaceAccess::LinkPlaceAccess(zenvar::AdapterLink& link, std::string host, std::string interfaceName,
+                                 UpdateRunner update, NeighbourLookup lookUp, zenvar::Pause pause, Clock clock)
     : link_(link),
       host_(std::move(host)),
+      interfaceName_(std::move(interfaceName)),
       update_(std::move(update)),
-      identify_(std::move(identify)),
+      lookUp_(std::move(lookUp)),
       pause_(std::move(pause)),
       clock_(std::move(clock))
 {
@@ -71,6 +73,9 @@ Sighting LinkPlaceAccess::probe()
     } catch (const net::SocketError&) {
         // Refused, unreachable, an interface down or without its address: nobody there.
         return {};
+    } catch (const net::InterfaceError& error) {
+        unit.noInterface = error.reason() == net::InterfaceError::Reason::Unknown;
+        return unit;
     }
     if (!unit.found)
         return unit;
@@ -80,7 +85,7 @@ Sighting LinkPlaceAccess::probe()
         unit.version = found.version;
     // Asked now, while the unit that answered is the one there: it is known by this
     // address from here on, whatever answers later.
-    unit.hardwareAddress = identify_(link_.LastSender());
+    unit.hardwareAddress = lookUp_(link_.LastSender().address, interfaceName_);
     return unit;
 }
 

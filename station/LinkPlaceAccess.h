@@ -5,6 +5,7 @@
 #include "update/Pause.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,12 +21,14 @@ public:
     // The whole single update of the unit over the link, its record included.
     using UpdateRunner =
         std::function<OperationResult(zenvar::AdapterLink& link, const Sighting& unit, zenvar::SessionObserver& observer)>;
-    // The hardware address of whoever sent from that address; empty when unknown.
-    using Identify = std::function<std::string(const net::Endpoint& sender)>;
+    // The hardware address that answers for address on the interface of that name
+    // now (empty name: on any); empty when unknown.
+    using NeighbourLookup = std::function<std::string(std::uint32_t address, const std::string& interfaceName)>;
     using Clock = std::function<std::chrono::milliseconds()>;
 
-    LinkPlaceAccess(zenvar::AdapterLink& link, std::string host, UpdateRunner update, Identify identify,
-                    zenvar::Pause pause = zenvar::sleepFor, Clock clock = steadyMilliseconds);
+    // interfaceName: the one the link talks through; empty: any.
+    LinkPlaceAccess(zenvar::AdapterLink& link, std::string host, std::string interfaceName, UpdateRunner update,
+                    NeighbourLookup lookUp, zenvar::Pause pause = zenvar::sleepFor, Clock clock = steadyMilliseconds);
 
     Sighting probe() override;
     OperationResult update(const Sighting& unit, zenvar::SessionObserver& observer) override;
@@ -37,8 +40,9 @@ public:
 private:
     zenvar::AdapterLink& link_;
     const std::string host_;
+    const std::string interfaceName_;
     const UpdateRunner update_;
-    const Identify identify_;
+    const NeighbourLookup lookUp_;
     const zenvar::Pause pause_;
     const Clock clock_;
 };

@@ -122,7 +122,7 @@ OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLin
     if (!request.hardwareAddress.empty())
         result.hardwareAddress = request.hardwareAddress;
     else if (result.report.adapterFound)
-        result.hardwareAddress = net::hardwareAddressOf(link.LastSender().address, request.interfaceIndex).value_or("");
+        result.hardwareAddress = net::hardwareAddressOf(link.LastSender().address, request.interfaceName).value_or("");
     if (context.record != nullptr && !result.hardwareAddress.empty())
         context.record->note("# the adapter's hardware address: " + result.hardwareAddress);
     if (context.record != nullptr && context.record->good())

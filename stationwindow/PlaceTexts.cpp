@@ -4,7 +4,7 @@
 
 namespace stationwindow {
 
-std::string placeStateText(const station::PlaceStatus& status)
+std::string placeStateText(const station::PlaceStatus& status, const std::string& interfaceName)
 {
     switch (status.state) {
     case station::PlaceState::Waiting: return "waiting for a unit";
@@ -13,6 +13,7 @@ std::string placeStateText(const station::PlaceStatus& status)
         return status.updatedEarlier ? "done earlier: turn power off" : "done: turn power off";
     case station::PlaceState::Failed: return "FAILED: " + status.reason + ", cycle power";
     case station::PlaceState::Skipped: return "skipped: current";
+    case station::PlaceState::NoInterface: return "no interface " + interfaceName;
     }
     return "";
 }

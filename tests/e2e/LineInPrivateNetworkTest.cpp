@@ -329,6 +329,36 @@ TEST_F(Line, AnAddressChangedMidUpdateIsLoggedUnderTheAddressTheProbeSaw)
     EXPECT_EQ(logged[1], (std::vector<std::string>{"pc1", after, "firmware", "10.00.FE", "updated", "0"}));
 }
 
+// The PC side of a place's cable deleted and made again with the same name, as
+// unplugging a USB dongle and plugging it in again does: the place says its
+// interface is gone, comes back by itself with the interface's new index, knows the
+// unit updated before and knows the next one by its hardware address.
+TEST_F(Line, ADongleUnpluggedAndPluggedInAgainIsFollowedByItsName)
+{
+    startLine({});
+    const std::string unitA = "02:00:00:00:01:0a";
+    const std::string unitB = "02:00:00:00:01:0b";
+    powerOn(0, unitA, {});
+    awaitUnit(unitA, "completed");
+    const std::string done = "pc1: " + unitA + ": done, turn power off";
+    const auto doneBefore = occurrences(done);
+    network->unplug(0);
+    awaitMore("pc1: no interface pc1", 0);
+    network->plugIn(0, unitA);
+    awaitMore(done, doneBefore);
+    switchOff(0);
+    powerOn(0, unitB, {});
+    awaitUnit(unitB, "completed");
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+
+    expectProbesUpdateProbes(units[0]->commands(), detectionCommands(false) + transferCommands(expectedBlocks(image)));
+    EXPECT_EQ(loggedUnits(), (std::vector<std::vector<std::string>>{
+                                 {"pc1", unitA, "firmware", "10.00.FE", "updated", "0"},
+                                 {"pc1", unitB, "firmware", "10.00.FE", "updated", "0"}}))
+        << readText(logPath());
+}
+
 // Replies that take 200 ms, well within detection's own waits: the unit is noticed
 // and updated once.
 TEST_F(Line, AUnitWithSlowRepliesIsNoticedAndUpdatedOnce)

@@ -202,6 +202,49 @@ TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndClose
     }
 }
 
+// Reads the window again until pc1's row says state; the last reading of the row.
+std::optional<RowHeard> awaitPc1Saying(const ScreenReaderReport& report, const std::string& state)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::optional<RowHeard> row;
+    while (std::chrono::steady_clock::now() < deadline) {
+        row = rowOf(report.readAgain(), "pc1");
+        if (row && row->state.name == state)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    return row;
+}
+
+TEST_F(StationWindowInPrivateNetwork, ADongleUnpluggedShowsAtItsPlaceWhichComesBackWithItAndKnowsItsUnit)
+{
+    try {
+        startLineOnBothPlaces();
+        ASSERT_NO_FATAL_FAILURE(awaitUpdates());
+        ASSERT_TRUE(rowOf(awaitRowsDone(), "pc1"));
+        network->unplug(0);
+        auto pc1 = awaitPc1Saying(report, "no interface pc1");
+        ASSERT_TRUE(pc1);
+        EXPECT_EQ(pc1->state.name, "no interface pc1");
+        EXPECT_EQ(pc1->address.name, "");
+        EXPECT_EQ(pc1->progress.value, "0");
+        // Plugged in again with the unit still there: it is known, and not updated again.
+        network->plugIn(0, kHardwareAddresses[0]);
+        pc1 = awaitPc1Saying(report, "done earlier: turn power off");
+        ASSERT_TRUE(pc1);
+        EXPECT_EQ(pc1->state.name, "done earlier: turn power off");
+        EXPECT_EQ(pc1->address.name, kHardwareAddresses[0]);
+        ASSERT_NO_FATAL_FAILURE(stopLine());
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    const auto heard = adapters[0]->commands();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "AT+MCUFIRMWARE=\r\n"), 1) << adapters[0]->logText();
+    const std::filesystem::path log = logPath();
+    ASSERT_FALSE(log.empty()) << "no single line-*.csv in " << recordFolder();
+    EXPECT_EQ(readCsvFile(log).size(), 3u) << readText(log);
+}
+
 // A unit is the one that answered the probe. The unit at pc1 replies in 40 ms; a
 // second into its update it is switched off and another unit, with another hardware
 // address, put in its place: the first is logged as failed, the second is updated as

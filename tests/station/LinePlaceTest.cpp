@@ -19,7 +19,7 @@ namespace station {
 // For the states a test expects, in its failure's words.
 void PrintTo(PlaceState state, std::ostream* out)
 {
-    static const char* const kNames[] = {"Waiting", "Updating", "Done", "Failed", "Skipped"};
+    static const char* const kNames[] = {"Waiting", "Updating", "Done", "Failed", "Skipped", "NoInterface"};
     *out << kNames[int(state)];
 }
 
@@ -50,7 +50,8 @@ class Bench : public ::testing::Test, public station::LineObserver {
 protected:
     Bench() { writeFile(image_, makeImage(60'000)); }
 
-    BenchPlace& addPlace(std::vector<UnitVisit> visits, std::vector<BenchPlace::Down> downs = {})
+    BenchPlace& addPlace(std::vector<UnitVisit> visits, std::vector<BenchPlace::Down> downs = {},
+                         std::vector<BenchPlace::Down> unplugged = {})
     {
         auto bench = std::make_unique<BenchPlace>(
             std::move(visits),
@@ -59,7 +60,7 @@ protected:
                 result.hardwareAddress = updateLearns;
                 return result;
             },
-            std::move(downs));
+            std::move(downs), std::move(unplugged));
         const std::size_t index = places_.size();
         if (!ledger_)
             ledger_ = std::make_unique<station::LineLedger>(batch);
@@ -217,7 +218,6 @@ TEST_P(SlowUnit, IsUpdatedOnceAndItsPlaceNeverFlipsWhileItAnswers)
 INSTANTIATE_TEST_SUITE_P(Replies, SlowUnit, ::testing::Values(110ms, 200ms, 300ms, 900ms),
                          [](const auto& delay) { return std::to_string(delay.param.count()) + "ms"; });
 
-
 TEST_F(Bench, AFailedUnitWaitsForItsPowerCycleAndIsThenUpdated)
 {
     sim::SimOptions faulty = firmware();
@@ -306,6 +306,55 @@ TEST_F(Bench, ASkippedUnitIsLoggedOnceHoweverOftenItIsPoweredOnAndWherever)
     EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Skipped, PlaceState::Waiting, PlaceState::Skipped,
                                                   PlaceState::Waiting, PlaceState::Skipped, PlaceState::Waiting}));
     EXPECT_EQ(states[1], (std::vector<PlaceState>{PlaceState::Skipped, PlaceState::Waiting}));
+}
+
+TEST_F(Bench, APlaceWithoutItsInterfaceSaysSoAndComesBackWithIt)
+{
+    // The dongle is pulled out while the place shows its unit done, and again while it
+    // waits; the unit updated before it went is not updated again.
+    const std::string unit = "02:00:00:00:01:01";
+    BenchPlace& place = addPlace({{1s, 10s, unit, firmware()}, {20s, 40s, unit, firmware()}}, {}, {{5s, 8s}, {12s, 15s}});
+    runUntil(45s);
+    EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::NoInterface,
+                                                  PlaceState::Done, PlaceState::Waiting, PlaceState::NoInterface,
+                                                  PlaceState::Waiting, PlaceState::Done, PlaceState::Waiting}));
+    expectProbesOnly(place.received[1], "powered on again");
+    // Without its interface, the place tries at the usual pace and sends nothing.
+    const auto tries = std::count(place.link.events.begin(), place.link.events.end(), "open: no interface");
+    EXPECT_GT(tries, 0);
+    EXPECT_LE(tries, (3 + 3) * 1000 / LinePlace::kRoundTime.count() + 2);
+}
+
+TEST_F(Bench, APlaceWhoseInterfaceIsBackSaysSoThoughItsUnitMustWait)
+{
+    // The batch is taken by an update at another place, which goes on all the while,
+    // when the interface comes back and the unit answers.
+    batch = 1;
+    addPlace({{1s, 40s, "02:00:00:00:01:01", firmware()}}, {}, {{0s, 2500ms}});
+    ASSERT_TRUE(ledger().reserve("02:00:00:00:02:01"));
+    runUntil(10s);
+    EXPECT_TRUE(units.empty());
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::NoInterface, PlaceState::Waiting}));
+}
+
+TEST_F(Bench, AFailureForWantOfItsInterfaceStaysInViewUntilAUnitAnswersAgain)
+{
+    // A second into each update the dongle is pulled out, and plugged in again after
+    // three seconds. At the first place the half-flashed unit stands there all along;
+    // at the second it is taken away meanwhile, and the next unit comes much later.
+    sim::SimOptions slow = firmware();
+    slow.replyDelay = 40ms;
+    addPlace({{1s, 40s, "02:00:00:00:01:01", slow}}, {}, {{3s, 6s}});
+    addPlace({{1s, 4s, "02:00:00:00:02:01", slow}, {15s, 40s, "02:00:00:00:02:02", slow}}, {}, {{3s, 6s}});
+    runUntil(45s);
+    EXPECT_EQ(outcomes(), (std::vector<UnitOutcome>{UnitOutcome::Failed, UnitOutcome::Failed, UnitOutcome::Updated,
+                                                    UnitOutcome::Updated}));
+    for (std::size_t place : {0u, 1u}) {
+        EXPECT_EQ(states[place], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Failed, PlaceState::Updating,
+                                                          PlaceState::Done, PlaceState::Waiting}))
+            << "place " << place + 1;
+    }
 }
 
 TEST_F(Bench, ALinkThatCannotOpenIsWaitingAndIsProbedAtTheUsualPace)

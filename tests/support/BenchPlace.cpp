@@ -16,24 +16,27 @@ sim::SimOptions switchedOff()
 
 }  // namespace
 
-BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, std::vector<Down> linkDowns)
+BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, std::vector<Down> linkDowns,
+                       std::vector<Down> pulledOut)
     : link(switchedOff()),
       access(
-          link, "192.168.4.1", std::move(update),
-          [this](const net::Endpoint&) { return addressNow(); },
-          [this](std::chrono::milliseconds duration) {
-              link.pause()(duration);
-              link.openFails = std::any_of(downs.begin(), downs.end(), [this](const Down& down) {
-                  return down.from <= link.now() && link.now() < down.to;
-              });
+          link, "192.168.4.1", kInterface, std::move(update),
+          [this](std::uint32_t, const std::string& interfaceName) {
+              return interfaceName == kInterface ? addressNow() : std::string();
           },
+          link.pause(),
           [this] { return link.now(); }),
       visits(std::move(unitVisits)),
       downs(std::move(linkDowns)),
+      unplugged(std::move(pulledOut)),
       received(visits.size())
 {
     link.answersInTurn = true;
+    link.beforeOpen = [this] { followTroubles(); };
     link.beforeWrite = [this](const std::string& datagram) {
+        followTroubles();
+        if (link.interfaceGone)
+            return;  // it goes nowhere
         const int visit = visitAt(link.now());
         if (visit != current_) {
             // Another unit, or none: an adapter of its own, with nothing programmed yet.
@@ -44,6 +47,16 @@ BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, s
         const bool dataCommand = datagram.size() == 1024;
         (visit < 0 ? unanswered : received[std::size_t(visit)]).push_back(dataCommand ? kDataCommand : datagram);
     };
+}
+
+void BenchPlace::followTroubles()
+{
+    const auto during = [this](const std::vector<Down>& spans) {
+        return std::any_of(spans.begin(), spans.end(),
+                           [this](const Down& span) { return span.from <= link.now() && link.now() < span.to; });
+    };
+    link.openFails = during(downs);
+    link.interfaceGone = during(unplugged);
 }
 
 int BenchPlace::visitAt(std::chrono::milliseconds moment) const

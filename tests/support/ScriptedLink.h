@@ -30,7 +30,8 @@ public:
     sim::AdapterModel adapter;
 
     // In order:  "host H"  "timeout T"  "open"  "open fails"  "close"
-    //   "purge" (nothing waiting)  "purge drops <bytes>"
+    //   "open: no interface"  "write: network down"
+//   "purge" (nothing waiting)  "purge drops <bytes>"
     //   "write <bytes>"  or, for a data command, "write <data block k>"
     //   "read T -> <bytes>"  "read T -> nothing"  "pause MS"
     // Bytes outside printable ASCII are shown as \xNN; replies of more than 40 bytes
@@ -48,6 +49,9 @@ public:
 
     // What the adapter model cannot play:
     bool openFails = false;  // Open returns false
+    // The link's interface is gone (its dongle unplugged): Open raises net::InterfaceError
+    // for an unknown interface, and a write on the open link "Network is down".
+    bool interfaceGone = false;
     int raiseOnRead = 0;     // the read with this number (from 1) raises the socket error raisedCode
     int raisedCode = net::kConnectionRefused;
     int raiseOnWrite = 0;    // the write with this number (from 1) raises "Network is unreachable"
@@ -65,6 +69,8 @@ public:
     // Called with every datagram before the adapter sees it, for a test that plays
     // which unit stands behind the link at the moment.
     std::function<void(const std::string& datagram)> beforeWrite;
+    // Called before every Open, for a test that plays the link's troubles of the moment.
+    std::function<void()> beforeOpen;
     // Where the adapter's replies come from.
     net::Endpoint sender{net::kLoopbackAddress, 11880};
     // The adapter answers one command at a time, as the simulated adapter and an
