@@ -19,8 +19,8 @@ namespace station {
 class LinkPlaceAccess : public PlaceAccess {
 public:
     // The whole single update of the unit over the link, its record included.
-    using UpdateRunner =
-        std::function<OperationResult(zenvar::AdapterLink& link, const Sighting& unit, zenvar::SessionObserver& observer)>;
+    using UpdateRunner = std::function<OperationResult(zenvar::AdapterLink& link, const Sighting& unit,
+                                                       zenvar::SessionObserver& observer)>;
     // The hardware address that answers for address on the interface of that name
     // now (empty name: on any); empty when unknown.
     using NeighbourLookup = std::function<std::string(std::uint32_t address, const std::string& interfaceName)>;

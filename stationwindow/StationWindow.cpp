@@ -344,7 +344,8 @@ void StationWindow::announceProgress()
     for (std::size_t place = 0; place < shown_.size(); ++place) {
         if (shown_[place].state != station::PlaceState::Updating)
             continue;
-        text += (text.empty() ? "" : ", ") + placeNames_[place] + " " + placeStateText(shown_[place], placeNames_[place]);
+        const std::string& name = placeNames_[place];
+        text += (text.empty() ? "" : ", ") + name + " " + placeStateText(shown_[place], name);
     }
     lbStatus.setProgressText(text);
 }

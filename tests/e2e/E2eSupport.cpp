@@ -341,7 +341,8 @@ void StationNetwork::connect(int i, const std::string& hardwareAddress) const
 void StationNetwork::awaitLinkShowing(int i, const std::string& shown, const std::string& otherwise) const
 {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (runOrThrow({"ip", "-n", pc_, "-o", "link", "show", "dev", pcInterface(i)}).find(shown) == std::string::npos) {
+    const std::vector<std::string> show{"ip", "-n", pc_, "-o", "link", "show", "dev", pcInterface(i)};
+    while (runOrThrow(show).find(shown) == std::string::npos) {
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error(pcInterface(i) + " " + otherwise);
         std::this_thread::sleep_for(10ms);

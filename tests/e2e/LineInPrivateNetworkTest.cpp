@@ -352,7 +352,8 @@ TEST_F(Line, ADongleUnpluggedAndPluggedInAgainIsFollowedByItsName)
     EXPECT_EQ(endLine(1), 0) << readText(outputPath());
     current[0]->stop();
 
-    expectProbesUpdateProbes(units[0]->commands(), detectionCommands(false) + transferCommands(expectedBlocks(image)));
+    const int blocks = expectedBlocks(image);
+    expectProbesUpdateProbes(units[0]->commands(), detectionCommands(false) + transferCommands(blocks));
     EXPECT_EQ(loggedUnits(), (std::vector<std::vector<std::string>>{
                                  {"pc1", unitA, "firmware", "10.00.FE", "updated", "0"},
                                  {"pc1", unitB, "firmware", "10.00.FE", "updated", "0"}}))
@@ -368,7 +369,8 @@ TEST_F(Line, AUnitWithSlowRepliesIsNoticedAndUpdatedOnce)
     awaitUnit("02:00:00:00:01:0a", "completed", 120s);
     EXPECT_EQ(endLine(1), 0) << readText(outputPath());
     current[0]->stop();
-    expectProbesUpdateProbes(current[0]->commands(), detectionCommands(false) + transferCommands(expectedBlocks(image)));
+    const int blocks = expectedBlocks(image);
+    expectProbesUpdateProbes(current[0]->commands(), detectionCommands(false) + transferCommands(blocks));
 }
 
 TEST_F(Line, CtrlCOnceLetsTheRunningUpdateFinish)

@@ -269,9 +269,12 @@ TEST_F(StationWindowSwapInPrivateNetwork, AUnitSwappedMidUpdateHasItsFailedRowAn
         runOrThrow({"ip", "-n", side, "link", "set", "adapter", "up"});
         const auto unitFolder = folder.file("unit3");
         std::filesystem::create_directory(unitFolder);
-        adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(0), std::vector<std::string>{}, unitFolder));
+        adapters.push_back(
+            std::make_unique<AdapterProcess>(network->inAdapter(0), std::vector<std::string>{}, unitFolder));
 
-        for (const std::string& outcome : {"pc1: failed, " + unitA, "pc1: updated, " + unitB, "pc2: updated, " + kHardwareAddresses[1]})
+        const std::string outcomes[] = {"pc1: failed, " + unitA, "pc1: updated, " + unitB,
+                                        "pc2: updated, " + kHardwareAddresses[1]};
+        for (const std::string& outcome : outcomes)
             EXPECT_TRUE(report.waitForLine(announced(outcome), 60s)) << outcome << "\n" << report.text();
         const auto pc1 = rowOf(awaitRowsDone(), "pc1");
         ASSERT_TRUE(pc1);

@@ -196,7 +196,8 @@ TEST_F(Bench, AUnitIsNoticedWithinASecondOfAnswering)
     // At most one probe went unanswered by the unit before its update began.
     EXPECT_LE(mode - sent.begin(), 2 * 3 + 3) << "probes before the update";
     // Before, each probe sent detection's first command alone, about once a second.
-    EXPECT_EQ(std::count(place.unanswered.begin(), place.unanswered.end(), "."), std::ptrdiff_t(place.unanswered.size()));
+    const Commands& unanswered = place.unanswered;
+    EXPECT_EQ(std::count(unanswered.begin(), unanswered.end(), "."), std::ptrdiff_t(unanswered.size()));
     EXPECT_GE(place.unanswered.size(), 8u);
 }
 
@@ -313,7 +314,8 @@ TEST_F(Bench, APlaceWithoutItsInterfaceSaysSoAndComesBackWithIt)
     // The dongle is pulled out while the place shows its unit done, and again while it
     // waits; the unit updated before it went is not updated again.
     const std::string unit = "02:00:00:00:01:01";
-    BenchPlace& place = addPlace({{1s, 10s, unit, firmware()}, {20s, 40s, unit, firmware()}}, {}, {{5s, 8s}, {12s, 15s}});
+    BenchPlace& place =
+        addPlace({{1s, 10s, unit, firmware()}, {20s, 40s, unit, firmware()}}, {}, {{5s, 8s}, {12s, 15s}});
     runUntil(45s);
     EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
     EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::NoInterface,
@@ -351,8 +353,8 @@ TEST_F(Bench, AFailureForWantOfItsInterfaceStaysInViewUntilAUnitAnswersAgain)
     EXPECT_EQ(outcomes(), (std::vector<UnitOutcome>{UnitOutcome::Failed, UnitOutcome::Failed, UnitOutcome::Updated,
                                                     UnitOutcome::Updated}));
     for (std::size_t place : {0u, 1u}) {
-        EXPECT_EQ(states[place], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Failed, PlaceState::Updating,
-                                                          PlaceState::Done, PlaceState::Waiting}))
+        EXPECT_EQ(states[place], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Failed,
+                                                          PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}))
             << "place " << place + 1;
     }
 }

@@ -304,7 +304,8 @@ TEST_F(SwapMidUpdate, AnotherAddressAnsweringAtOnceIsAnotherUnitWithARowOfItsOwn
     // The link never goes down: B, or A given a new address, answers the rest of A's
     // update. The line cannot tell; it logs what the unit that answered the probe got.
     const Swapped swapped = swapAfter(0s);
-    EXPECT_EQ(swapped.rows, (std::vector<std::vector<std::string>>{{kUnitA, "updated", "0"}, {kUnitB, "updated", "0"}}));
+    EXPECT_EQ(swapped.rows,
+              (std::vector<std::vector<std::string>>{{kUnitA, "updated", "0"}, {kUnitB, "updated", "0"}}));
     EXPECT_EQ(swapped.updateModes, (std::vector<long>{1, 1}));
 }
 
@@ -321,8 +322,8 @@ TEST_F(Line, AUnitsRecordNamesItByTheAddressItAnsweredTheProbeWith)
             request.operation = station::Operation::Update;
             request.imagePath = image;
             request.hardwareAddress = unit.hardwareAddress;
-            station::OperationResult result =
-                station::runOperation(request, link, {observer, dynamic_cast<ScriptedLink&>(link).pause(), nullptr, &kept});
+            const zenvar::Pause pause = dynamic_cast<ScriptedLink&>(link).pause();
+            station::OperationResult result = station::runOperation(request, link, {observer, pause, nullptr, &kept});
             station::finishRecord(&kept, result, "", "");
             return result;
         }));
