@@ -6,7 +6,6 @@
 #include "ObserverTee.h"
 #include "ProgressReport.h"
 #include "RunRecord.h"
-#include "net/NetworkInterface.h"
 #include "station/OperationRun.h"
 
 namespace flash {
@@ -21,26 +20,12 @@ station::Operation operationOf(Command command)
     }
 }
 
-// The system's index of the interface options name, for the neighbour table; 0 when
-// none is named or it is gone.
-unsigned interfaceIndex(const FlashOptions& options)
-{
-    if (options.interfaces.empty())
-        return 0;
-    try {
-        return net::findInterface(options.interfaces.front()).index;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 station::OperationRequest requestOf(const FlashOptions& options)
 {
     station::OperationRequest request;
     request.operation = operationOf(options.command);
     request.host = options.host;
     request.interfaceName = options.interfaces.empty() ? "" : options.interfaces.front();
-    request.interfaceIndex = interfaceIndex(options);
     request.imagePath = options.imagePath;
     return request;
 }

@@ -19,7 +19,7 @@ void LineBoard::placeChanged(std::size_t place, const station::PlaceStatus& stat
     if (newState)
         news_.lines.push_back(names_[place] + ": " +
                               (status.hardwareAddress.empty() ? "" : status.hardwareAddress + ": ") +
-                              placeStateText(status));
+                              placeStateText(status, names_[place]));
     fresh_ = true;
     changed_.notify_one();
 }
@@ -72,7 +72,7 @@ LineBoard::News LineBoard::take(std::chrono::milliseconds timeout)
     return taken;
 }
 
-std::string placeStateText(const station::PlaceStatus& status)
+std::string placeStateText(const station::PlaceStatus& status, const std::string& interfaceName)
 {
     switch (status.state) {
     case station::PlaceState::Waiting: return "waiting";
@@ -87,6 +87,7 @@ std::string placeStateText(const station::PlaceStatus& status)
     case station::PlaceState::Done: return "done, turn power off";
     case station::PlaceState::Failed: return "FAILED: " + status.reason + ", cycle power";
     case station::PlaceState::Skipped: return "skipped: current";
+    case station::PlaceState::NoInterface: return "no interface " + interfaceName;
     }
     return "";
 }
@@ -97,7 +98,7 @@ std::string placeRow(const std::string& name, const station::PlaceStatus& status
     row.resize(std::max(nameWidth, name.size()), ' ');
     std::string address = status.hardwareAddress.empty() ? "-" : status.hardwareAddress;
     address.resize(std::max<std::size_t>(address.size(), 17), ' ');
-    return row + "  " + address + "  " + placeStateText(status);
+    return row + "  " + address + "  " + placeStateText(status, name);
 }
 
 std::string totalsText(const station::LineTotals& totals, const std::string& logPath)

@@ -45,8 +45,9 @@ private:
 };
 
 // A place's state in words: "waiting", "updating 47% block 58 of 122",
-// "done, turn power off", "FAILED: checksum error, cycle power", "skipped: current".
-std::string placeStateText(const station::PlaceStatus& status);
+// "done, turn power off", "FAILED: checksum error, cycle power", "skipped: current",
+// "no interface pc3" for a place on interfaceName pc3.
+std::string placeStateText(const station::PlaceStatus& status, const std::string& interfaceName);
 // A row of the live table: interface, hardware address and state in columns.
 std::string placeRow(const std::string& name, const station::PlaceStatus& status, std::size_t nameWidth);
 // "updated 12, failed 1, skipped 2, 40.0 units/h, log: line.csv", then what the

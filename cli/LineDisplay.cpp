@@ -20,8 +20,8 @@ nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOpti
         json["detail"] = update.detail;
     json["host"] = options.host;
     json["interface"] = unit.interfaceName.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(unit.interfaceName);
-    const std::string address = update.hardwareAddress.empty() ? unit.found.hardwareAddress : update.hardwareAddress;
-    json["hardwareAddress"] = address.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(address);
+    json["hardwareAddress"] =
+        unit.hardwareAddress.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(unit.hardwareAddress);
     json["startedAt"] = record::utcText(unit.startedAt, record::UtcStyle::Iso8601);
     json["state"] = unit.found.bootloader ? "bootloader" : "firmware";
     if (!unit.found.bootloader)

@@ -1,5 +1,7 @@
 #include "net/HardwareAddress.h"
 
+#include "net/SocketError.h"
+
 #include <charconv>
 #include <sstream>
 
@@ -43,9 +45,28 @@ std::optional<std::string> hardwareAddressIn(const std::vector<Neighbour>& table
     return std::nullopt;
 }
 
-std::optional<std::string> hardwareAddressOf(std::uint32_t address, unsigned interfaceIndex)
+std::optional<std::string> hardwareAddressOn(const std::vector<Neighbour>& table,
+                                             const std::vector<NetworkInterface>& interfaces, std::uint32_t address,
+                                             const std::string& interfaceName)
 {
-    return hardwareAddressIn(neighbourTable(), address, interfaceIndex);
+    if (interfaceName.empty())
+        return hardwareAddressIn(table, address, 0);
+    const std::optional<NetworkInterface> named = interfaceNamed(interfaces, interfaceName);
+    if (!named)
+        return std::nullopt;
+    return hardwareAddressIn(table, address, named->index);
+}
+
+std::optional<std::string> hardwareAddressOf(std::uint32_t address, const std::string& interfaceName)
+{
+    std::vector<NetworkInterface> interfaces;
+    try {
+        if (!interfaceName.empty())
+            interfaces = listInterfaces();
+    } catch (const SocketError&) {
+        return std::nullopt;  // no telling which interface the name is now
+    }
+    return hardwareAddressOn(neighbourTable(), interfaces, address, interfaceName);
 }
 
 std::string hardwareAddressText(std::span<const std::uint8_t> bytes)

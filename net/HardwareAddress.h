@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/NetworkInterface.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,9 +29,17 @@ std::vector<Neighbour> neighbourTable();
 // on any interface), from table; nothing when the table has none, as on loopback.
 std::optional<std::string> hardwareAddressIn(const std::vector<Neighbour>& table, std::uint32_t address,
                                              unsigned interfaceIndex);
-// The same from the system's table now. After an exchange with a host on the
-// interface's own subnet the table holds its address; asking costs no datagram.
-std::optional<std::string> hardwareAddressOf(std::uint32_t address, unsigned interfaceIndex);
+// The same on the interface named interfaceName (as findInterface takes it; empty:
+// on any), the name followed through interfaces, listed with table: an interface
+// unplugged and plugged in again comes back under its name with another index.
+// Nothing when interfaces have none of that name.
+std::optional<std::string> hardwareAddressOn(const std::vector<Neighbour>& table,
+                                             const std::vector<NetworkInterface>& interfaces, std::uint32_t address,
+                                             const std::string& interfaceName);
+// The same from the system's table and interfaces now. After an exchange with a
+// host on the interface's own subnet the table holds its address; asking costs no
+// datagram.
+std::optional<std::string> hardwareAddressOf(std::uint32_t address, const std::string& interfaceName);
 
 // "aa:bb:cc:dd:ee:ff": lower-case hexadecimal pairs joined by colons.
 std::string hardwareAddressText(std::span<const std::uint8_t> bytes);

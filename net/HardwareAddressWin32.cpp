@@ -1,26 +1,17 @@
-// The neighbour table on Windows: GetIpNetTable2, IPv4 entries with a hardware
-// address the system has confirmed or still holds as usable. Wine fills the table
-// from Linux's, where an entry being resolved holds zeros, and calls it stale.
+// The neighbour table on Windows: GetIpNetTable2, the rows NeighbourRowsWin32.h
+// lets through.
 
 #include "net/HardwareAddress.h"
-
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <iphlpapi.h>
-#include <netioapi.h>
+#include "net/NeighbourRowsWin32.h"
 
 #include <algorithm>
 
 namespace net {
 
-std::vector<Neighbour> neighbourTable()
+std::vector<Neighbour> usableNeighbours(std::span<const MIB_IPNET_ROW2> rows)
 {
     std::vector<Neighbour> table;
-    MIB_IPNET_TABLE2* rows = nullptr;
-    if (GetIpNetTable2(AF_INET, &rows) != NO_ERROR)
-        return table;
-    for (ULONG row = 0; row < rows->NumEntries; ++row) {
-        const MIB_IPNET_ROW2& entry = rows->Table[row];
+    for (const MIB_IPNET_ROW2& entry : rows) {
         const bool usable = entry.State == NlnsReachable || entry.State == NlnsStale || entry.State == NlnsDelay ||
                             entry.State == NlnsProbe || entry.State == NlnsPermanent;
         const std::span<const std::uint8_t> hardware(entry.PhysicalAddress, entry.PhysicalAddressLength);
@@ -30,6 +21,15 @@ std::vector<Neighbour> neighbourTable()
         table.push_back({ntohl(entry.Address.Ipv4.sin_addr.s_addr), unsigned(entry.InterfaceIndex),
                          hardwareAddressText(hardware)});
     }
+    return table;
+}
+
+std::vector<Neighbour> neighbourTable()
+{
+    MIB_IPNET_TABLE2* rows = nullptr;
+    if (GetIpNetTable2(AF_INET, &rows) != NO_ERROR)
+        return {};
+    std::vector<Neighbour> table = usableNeighbours({rows->Table, rows->NumEntries});
     FreeMibTable(rows);
     return table;
 }

@@ -109,7 +109,8 @@ InterfaceError::InterfaceError(std::string name, Reason reason, std::vector<Netw
 {
 }
 
-NetworkInterface findInterface(const std::vector<NetworkInterface>& interfaces, const std::string& text)
+std::optional<NetworkInterface> interfaceNamed(const std::vector<NetworkInterface>& interfaces,
+                                               const std::string& text)
 {
     auto found = std::find_if(interfaces.begin(), interfaces.end(),
                               [&](const NetworkInterface& each) { return each.name == text; });
@@ -119,6 +120,14 @@ NetworkInterface findInterface(const std::vector<NetworkInterface>& interfaces, 
                              [index](const NetworkInterface& each) { return each.index == index; });
     }
     if (found == interfaces.end())
+        return std::nullopt;
+    return *found;
+}
+
+NetworkInterface findInterface(const std::vector<NetworkInterface>& interfaces, const std::string& text)
+{
+    const std::optional<NetworkInterface> found = interfaceNamed(interfaces, text);
+    if (!found)
         throw InterfaceError(text, InterfaceError::Reason::Unknown, interfaces);
     if (found->addresses.empty())
         throw InterfaceError(text, InterfaceError::Reason::NoIPv4Address, interfaces);

@@ -68,8 +68,11 @@ private:
 };
 
 // The interface named text in interfaces: by its name exactly, or else by its
-// index when text is a decimal number. Raises InterfaceError when there is none or
-// it has no IPv4 address.
+// index when text is a decimal number; nothing when there is none.
+std::optional<NetworkInterface> interfaceNamed(const std::vector<NetworkInterface>& interfaces,
+                                               const std::string& text);
+
+// The same, and raises InterfaceError when there is none or it has no IPv4 address.
 NetworkInterface findInterface(const std::vector<NetworkInterface>& interfaces, const std::string& text);
 // The same among the system's interfaces now.
 NetworkInterface findInterface(const std::string& text);

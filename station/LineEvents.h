@@ -12,11 +12,12 @@ namespace station {
 
 // Where a place of the line stands.
 enum class PlaceState {
-    Waiting,   // for a unit: probing
-    Updating,  // the unit in front of it
-    Done,      // updated: turn its power off
-    Failed,    // not updated: cycle its power and it is tried again
-    Skipped,   // it already runs the version to skip
+    Waiting,      // for a unit: probing
+    Updating,     // the unit in front of it
+    Done,         // updated: turn its power off
+    Failed,       // not updated: cycle its power and it is tried again
+    Skipped,      // it already runs the version to skip
+    NoInterface,  // the system has not got the place's interface: its dongle is unplugged
 };
 
 // What a front end shows for a place.
@@ -36,6 +37,8 @@ struct UnitResult {
     std::string interfaceName;
     UnitOutcome outcome = UnitOutcome::Updated;
     Sighting found;          // what the probe found in front of the place
+    // The unit's: the probe's, else the one its update learned; empty: unknown.
+    std::string hardwareAddress;
     OperationResult update;  // the update's own result; Skipped: none ran
     std::chrono::system_clock::time_point startedAt{};
     double seconds = 0;

@@ -69,10 +69,13 @@ void LineLedger::failed(const std::string& reserved)
     ++failed_;
 }
 
-void LineLedger::skipped()
+bool LineLedger::skipped(const std::string& hardwareAddress)
 {
     const std::lock_guard lock(mutex_);
+    if (!hardwareAddress.empty() && !skippedUnits_.insert(hardwareAddress).second)
+        return false;
     ++skipped_;
+    return true;
 }
 
 LineTotals LineLedger::totals(std::chrono::milliseconds running) const

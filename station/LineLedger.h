@@ -10,8 +10,8 @@
 
 namespace station {
 
-// What the places of one line share: the units updated so far, the counts, the
-// batch and the operator's wish to stop. Safe from every place's thread.
+// What the places of one line share: the units updated and skipped so far, the
+// counts, the batch and the operator's wish to stop. Safe from every place's thread.
 class LineLedger {
 public:
     // units: the batch; the line ends once that many were updated. Nothing: no end.
@@ -24,11 +24,15 @@ public:
     // when it is full, or when that unit is being updated at another place (two
     // dongles joined to one unit's access point) or was updated meanwhile.
     bool reserve(const std::string& hardwareAddress);
-    // The update that reserve(reserved) let start ended: updated, as the address the
-    // update itself found (the probe may not have known it), or not (free again).
+    // The update that reserve(reserved) let start ended: updated, the unit known by
+    // hardwareAddress (the probe's, or where the probe knew none, the one the update
+    // learned), or not (free again).
     void updated(const std::string& reserved, const std::string& hardwareAddress);
     void failed(const std::string& reserved);
-    void skipped();
+    // A unit left alone, counted the first time it is met in this line; false, with
+    // nothing counted, when it was met earlier (at any place). A unit of unknown
+    // address is counted each time.
+    bool skipped(const std::string& hardwareAddress);
     LineTotals totals(std::chrono::milliseconds running) const;
 
     // No new unit is started; running updates finish. Also once the batch is complete.
@@ -43,6 +47,7 @@ private:
     mutable std::mutex mutex_;
     std::set<std::string> updatedUnits_;
     std::set<std::string> runningUnits_;
+    std::set<std::string> skippedUnits_;
     int updated_ = 0;
     int failed_ = 0;
     int skipped_ = 0;

@@ -50,16 +50,37 @@ bool LinePlace::round()
     } catch (const std::exception&) {
         // Whatever the probe met, no unit answered it.
     }
-    if (!unit.found) {
-        if (shown_) {
-            shown_.reset();  // the unit is gone
-            show(PlaceState::Waiting, "");
-        }
-    } else if (!shown_ || !shown_->sameUnit(unit)) {
-        meet(unit);
-    }
+    if (unit.found)
+        answered(unit);
+    else
+        unanswered(unit.noInterface);
     restUntil(started + kRoundTime);
     return !ledger_.finishing();
+}
+
+void LinePlace::answered(const Sighting& unit)
+{
+    // Once the interface was gone, the first unit to answer is met afresh: the one
+    // that failed may have been powered again meanwhile.
+    if (shown_ && shown_->sameUnit(unit) && !interfaceLost_)
+        return;
+    interfaceLost_ = false;
+    meet(unit);
+}
+
+void LinePlace::unanswered(bool noInterface)
+{
+    // A failure stays in view while its interface is gone, and after, until a unit
+    // answers: a half-flashed unit may stand there still.
+    if (status_.state == PlaceState::Failed && (noInterface || interfaceLost_)) {
+        interfaceLost_ = true;
+        return;
+    }
+    const PlaceState state = noInterface ? PlaceState::NoInterface : PlaceState::Waiting;
+    if (shown_ || status_.state != state) {
+        shown_.reset();  // the unit is gone, or cannot be seen
+        show(state, "");
+    }
 }
 
 void LinePlace::meet(const Sighting& unit)
@@ -71,13 +92,16 @@ void LinePlace::meet(const Sighting& unit)
     }
     if (rules_.skipVersion && !unit.bootloader && unit.version == *rules_.skipVersion) {
         shown_ = unit;
-        ledger_.skipped();
         show(PlaceState::Skipped, unit.hardwareAddress);
+        // Logged and counted the first time only, as an updated unit is.
+        if (!ledger_.skipped(unit.hardwareAddress))
+            return;
         UnitResult skipped;
         skipped.place = index_;
         skipped.interfaceName = interfaceName_;
         skipped.outcome = UnitOutcome::Skipped;
         skipped.found = unit;
+        skipped.hardwareAddress = unit.hardwareAddress;
         skipped.startedAt = std::chrono::system_clock::now();
         unitEnded_(skipped);
         return;
@@ -86,6 +110,8 @@ void LinePlace::meet(const Sighting& unit)
     // place, the unit waits for the next round.
     if (ledger_.reserve(unit.hardwareAddress))
         update(unit);
+    else if (status_.state == PlaceState::NoInterface)
+        show(PlaceState::Waiting, "");
 }
 
 void LinePlace::update(const Sighting& unit)
@@ -104,7 +130,7 @@ void LinePlace::update(const Sighting& unit)
     ended.startedAt = std::chrono::system_clock::now();
     const std::chrono::milliseconds started = access_.now();
     try {
-        ended.update = access_.update(watch);
+        ended.update = access_.update(unit, watch);
     } catch (const std::exception& error) {
         ended.update.operation = Operation::Update;
         ended.update.status = kSystemError;
@@ -113,18 +139,20 @@ void LinePlace::update(const Sighting& unit)
     }
     ended.seconds = std::chrono::duration<double>(access_.now() - started).count();
 
+    // The unit that answered the probe, whatever answered since; known by the
+    // address its update learned where the probe could not learn one.
+    ended.hardwareAddress = unit.hardwareAddress.empty() ? ended.update.hardwareAddress : unit.hardwareAddress;
     Sighting shown = unit;
-    if (shown.hardwareAddress.empty())
-        shown.hardwareAddress = ended.update.hardwareAddress;
+    shown.hardwareAddress = ended.hardwareAddress;
     shown_ = shown;
     if (ended.update.succeeded()) {
         ended.outcome = UnitOutcome::Updated;
-        ledger_.updated(unit.hardwareAddress, shown.hardwareAddress);
-        show(PlaceState::Done, shown.hardwareAddress);
+        ledger_.updated(unit.hardwareAddress, ended.hardwareAddress);
+        show(PlaceState::Done, ended.hardwareAddress);
     } else {
         ended.outcome = UnitOutcome::Failed;
         ledger_.failed(unit.hardwareAddress);
-        show(PlaceState::Failed, shown.hardwareAddress, failureReason(ended.update, watch.sawChecksumWrong()));
+        show(PlaceState::Failed, ended.hardwareAddress, failureReason(ended.update, watch.sawChecksumWrong()));
     }
     unitEnded_(ended);
 }

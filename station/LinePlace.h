@@ -18,8 +18,11 @@ struct LineRules {
 
 // One place of the line: probes until a unit answers, updates it (or finds it
 // updated earlier, or current), shows the result until the unit is gone or another
-// one answers, and waits for the next. Driven one round at a time, so that a test
-// can run several places in any order on one thread.
+// one answers, and waits for the next. A unit is the one that answered the probe,
+// known by the hardware address it answered with; another address is another unit.
+// Without its interface the place says so, and comes back when the interface does.
+// Driven one round at a time, so that a test can run several places in any order on
+// one thread.
 class LinePlace {
 public:
     // Called with each unit's outcome, on the place's thread.
@@ -40,6 +43,8 @@ public:
     static constexpr std::chrono::milliseconds kRoundTime{400};
 
 private:
+    void answered(const Sighting& unit);
+    void unanswered(bool noInterface);
     void meet(const Sighting& unit);
     void update(const Sighting& unit);
     void show(PlaceState state, const std::string& hardwareAddress, const std::string& reason = "",
@@ -55,6 +60,7 @@ private:
     const UnitEnded unitEnded_;
     PlaceStatus status_;
     std::optional<Sighting> shown_;  // the unit whose result the place shows
+    bool interfaceLost_ = false;     // under the failure shown: its unit may have been powered again since
 };
 
 }  // namespace station

@@ -5,47 +5,46 @@
 #include "update/Pause.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace station {
 
 // A place of the line over its own link, which talks through the place's interface
-// alone. Its probes are detections whose reads wait briefly: when nothing answers,
-// one takes about PlaceAccess's round and sends nothing but the detection commands.
+// alone. Its probes are detections that wait for each answer as long as an
+// update's detection does, so that a slow unit is found as surely as a quick one,
+// and that end where the first command goes unanswered: where no unit stands, a
+// probe sends one command and takes about a second.
 class LinkPlaceAccess : public PlaceAccess {
 public:
-    // The whole single update over the link, its record included.
-    using UpdateRunner = std::function<OperationResult(zenvar::AdapterLink& link, zenvar::SessionObserver& observer)>;
-    // The hardware address of whoever sent from that address; empty when unknown.
-    using Identify = std::function<std::string(const net::Endpoint& sender)>;
+    // The whole single update of the unit over the link, its record included.
+    using UpdateRunner = std::function<OperationResult(zenvar::AdapterLink& link, const Sighting& unit,
+                                                       zenvar::SessionObserver& observer)>;
+    // The hardware address that answers for address on the interface of that name
+    // now (empty name: on any); empty when unknown.
+    using NeighbourLookup = std::function<std::string(std::uint32_t address, const std::string& interfaceName)>;
     using Clock = std::function<std::chrono::milliseconds()>;
 
-    LinkPlaceAccess(zenvar::AdapterLink& link, std::string host, UpdateRunner update, Identify identify,
-                    zenvar::Pause pause = zenvar::sleepFor, Clock clock = steadyMilliseconds);
+    // interfaceName: the one the link talks through; empty: any.
+    LinkPlaceAccess(zenvar::AdapterLink& link, std::string host, std::string interfaceName, UpdateRunner update,
+                    NeighbourLookup lookUp, zenvar::Pause pause = zenvar::sleepFor, Clock clock = steadyMilliseconds);
 
     Sighting probe() override;
-    OperationResult update(zenvar::SessionObserver& observer) override;
+    OperationResult update(const Sighting& unit, zenvar::SessionObserver& observer) override;
     std::chrono::milliseconds now() override { return clock_(); }
     void pause(std::chrono::milliseconds duration) override { pause_(duration); }
-
-    // How long a probe's read waits for its reply: adapters answer within a few
-    // milliseconds, and three waits and detection's pause make one round. Every
-    // kPatientProbe-th probe waits as long as an update's detection does, so that a
-    // unit whose replies are slow is found too, if later.
-    static constexpr std::uint32_t kProbeReplyWait = 100;
-    static constexpr int kPatientProbe = 8;
 
     static std::chrono::milliseconds steadyMilliseconds();
 
 private:
     zenvar::AdapterLink& link_;
     const std::string host_;
+    const std::string interfaceName_;
     const UpdateRunner update_;
-    const Identify identify_;
+    const NeighbourLookup lookUp_;
     const zenvar::Pause pause_;
     const Clock clock_;
-    int probes_ = 0;
 };
 
 }  // namespace station

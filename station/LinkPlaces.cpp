@@ -8,17 +8,16 @@ namespace station {
 namespace {
 
 LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::string& imagePath,
-                                         const std::string& interfaceName, unsigned interfaceIndex,
-                                         const LinkPlaces::StartRecord& startRecord)
+                                         const std::string& interfaceName, const LinkPlaces::StartRecord& startRecord)
 {
-    return [=](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+    return [=](zenvar::AdapterLink& link, const Sighting& unit, zenvar::SessionObserver& observer) {
         const auto kept = startRecord ? startRecord(interfaceName) : nullptr;
         OperationRequest request;
         request.operation = Operation::Update;
         request.host = host;
         request.interfaceName = interfaceName;
-        request.interfaceIndex = interfaceIndex;
         request.imagePath = imagePath;
+        request.hardwareAddress = unit.hardwareAddress;
         const OperationResult result = runOperation(request, link, {observer, zenvar::sleepFor, nullptr, kept.get()});
         // The record keeps the lines a single update would have shown.
         const std::string told = result.succeeded() ? "" : result.message + "\n";
@@ -36,10 +35,14 @@ LinkPlaces::LinkPlaces(const std::vector<std::string>& interfaces, const std::st
         Place& place = places_.emplace_back();
         place.interfaceName = interfaceName;
         place.link.InterfaceName = interfaceName;
-        const unsigned index = interfaceName.empty() ? 0 : net::findInterface(interfaceName).index;
+        // Refused at the start; from then on the interface is followed by its name.
+        if (!interfaceName.empty())
+            net::findInterface(interfaceName);
         place.access = std::make_unique<LinkPlaceAccess>(
-            place.link, host, unitUpdate(host, imagePath, interfaceName, index, startRecord),
-            [index](const net::Endpoint& sender) { return net::hardwareAddressOf(sender.address, index).value_or(""); });
+            place.link, host, interfaceName, unitUpdate(host, imagePath, interfaceName, startRecord),
+            [](std::uint32_t address, const std::string& name) {
+                return net::hardwareAddressOf(address, name).value_or("");
+            });
     }
 }
 

@@ -120,8 +120,10 @@ OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLin
     if (result.report.imageBytes > 0)
         result.imageSha256 = record::sha256Hex({session.DataBuffer.data(), std::size_t(result.report.imageBytes)});
     result.exchanges = traced.exchanges();
-    if (result.report.adapterFound)
-        result.hardwareAddress = net::hardwareAddressOf(link.LastSender().address, request.interfaceIndex).value_or("");
+    if (!request.hardwareAddress.empty())
+        result.hardwareAddress = request.hardwareAddress;
+    else if (result.report.adapterFound)
+        result.hardwareAddress = net::hardwareAddressOf(link.LastSender().address, request.interfaceName).value_or("");
     if (context.record != nullptr && !result.hardwareAddress.empty())
         context.record->note("# the adapter's hardware address: " + result.hardwareAddress);
     if (context.record != nullptr && context.record->good())

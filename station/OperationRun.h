@@ -16,8 +16,10 @@ struct OperationRequest {
     Operation operation = Operation::Version;
     std::string host = "192.168.4.1";  // or "255.255.255.255"
     std::string interfaceName;         // the one the link talks through; empty: any
-    unsigned interfaceIndex = 0;       // the system's index of it; 0: any
     std::string imagePath;             // updates only
+    // The adapter's, when the caller knows it already (the line's probe found it);
+    // empty: read from the neighbour table on the interface once detection found it.
+    std::string hardwareAddress;
 };
 
 // Where an operation is heard and kept: its front end's observer (progress, and

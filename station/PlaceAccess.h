@@ -14,6 +14,7 @@ struct Sighting {
     bool bootloader = false;      // found in its boot loader, else running its firmware
     std::string version;          // the firmware's version text, as `version` prints it
     std::string hardwareAddress;  // empty: unknown (loopback)
+    bool noInterface = false;     // none answered: the system has no interface of the place's name
 
     // The same unit as other, as far as the line can tell: only two hardware
     // addresses that differ tell two units apart. Where one is unknown, whatever
@@ -30,13 +31,14 @@ class PlaceAccess {
 public:
     virtual ~PlaceAccess() = default;
 
-    // Detection with short waits, so that a unit that starts answering is noticed
-    // soon. Nothing answering, a socket error and an interface that is down or has
-    // no address all mean that no unit is there.
+    // Detection, which ends where its first command goes unanswered. Nothing
+    // answering, a socket error and an interface that is down or has no address all
+    // mean that no unit is there; an interface the system no longer has says so.
     virtual Sighting probe() = 0;
-    // Exactly what a single update exchanges, its own detection included; observer
-    // hears the progress and is asked before every block whether to stop.
-    virtual OperationResult update(zenvar::SessionObserver& observer) = 0;
+    // Exactly what a single update exchanges, its own detection included, for the
+    // unit a probe found, whose hardware address its record names; observer hears
+    // the progress and is asked before every block whether to stop.
+    virtual OperationResult update(const Sighting& unit, zenvar::SessionObserver& observer) = 0;
 
     // The place's time, and a plain wait in it.
     virtual std::chrono::milliseconds now() = 0;

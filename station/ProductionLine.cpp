@@ -18,7 +18,7 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
     const zenvar::SessionReport& report = unit.update.report;
     // What the update's own detection found, else the probe's.
     const bool updateFound = report.adapterFound;
-    row.hardwareAddress = unit.update.hardwareAddress.empty() ? unit.found.hardwareAddress : unit.update.hardwareAddress;
+    row.hardwareAddress = unit.hardwareAddress;
     const bool bootloader = updateFound ? report.bootloader : unit.found.bootloader;
     row.state = updateFound || unit.found.found ? (bootloader ? "bootloader" : "firmware") : "";
     row.version = bootloader ? "" : updateFound ? report.version : unit.found.version;
@@ -28,7 +28,9 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
     row.message = record::oneLine(unit.update.message);
     row.seconds = unit.seconds;
     row.imagePath = imagePath;
-    row.imageSha256 = unit.update.imageSha256.empty() ? record::imageDigest(imagePath) : unit.update.imageSha256;
+    // A skipped unit got nothing.
+    if (unit.outcome != UnitOutcome::Skipped)
+        row.imageSha256 = unit.update.imageSha256.empty() ? record::imageDigest(imagePath) : unit.update.imageSha256;
     row.recordPath = unit.update.recordPath;
     return row;
 }

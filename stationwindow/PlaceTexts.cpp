@@ -4,7 +4,7 @@
 
 namespace stationwindow {
 
-std::string placeStateText(const station::PlaceStatus& status)
+std::string placeStateText(const station::PlaceStatus& status, const std::string& interfaceName)
 {
     switch (status.state) {
     case station::PlaceState::Waiting: return "waiting for a unit";
@@ -13,23 +13,22 @@ std::string placeStateText(const station::PlaceStatus& status)
         return status.updatedEarlier ? "done earlier: turn power off" : "done: turn power off";
     case station::PlaceState::Failed: return "FAILED: " + status.reason + ", cycle power";
     case station::PlaceState::Skipped: return "skipped: current";
+    case station::PlaceState::NoInterface: return "no interface " + interfaceName;
     }
     return "";
 }
 
-std::string stoppedPlaceText(const station::PlaceStatus& status)
+std::string stoppedPlaceText(const station::PlaceStatus& status, const std::string& interfaceName)
 {
     if (status.state == station::PlaceState::Waiting)
         return "stopped";
-    return placeStateText(status) + "; stopped";
+    return placeStateText(status, interfaceName) + "; stopped";
 }
 
 std::string unitEndedText(const station::UnitResult& unit)
 {
-    const std::string& address =
-        unit.update.hardwareAddress.empty() ? unit.found.hardwareAddress : unit.update.hardwareAddress;
     return unit.interfaceName + ": " + station::outcomeWord(unit.outcome) + ", " +
-           (address.empty() ? "hardware address unknown" : address);
+           (unit.hardwareAddress.empty() ? "hardware address unknown" : unit.hardwareAddress);
 }
 
 std::string totalsText(const station::LineTotals& totals, const std::string& logPath)

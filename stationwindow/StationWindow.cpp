@@ -222,7 +222,7 @@ void StationWindow::btStartClick()
         const bool used = index < setups.size();
         row.lbInterface.setText(used ? placeNames_[index] : "");
         row.lbAddress.setText("");
-        row.lbState.setText(used ? placeStateText(shown_[index]) : "");
+        row.lbState.setText(used ? placeStateText(shown_[index], placeNames_[index]) : "");
         row.pbProgress.setPosition(0);
         for (tk::Label* label : {&row.lbInterface, &row.lbAddress, &row.lbState})
             label->setColor(tk::clBtnFace);
@@ -348,11 +348,12 @@ void StationWindow::showPlace(std::size_t place, const station::PlaceStatus& sta
     shown_[place] = status;
     PlaceRow& row = rows[place];
     row.lbAddress.setText(status.hardwareAddress);
-    row.lbState.setText(placeStateText(status));
+    row.lbState.setText(placeStateText(status, placeNames_[place]));
     for (tk::Label* label : {&row.lbInterface, &row.lbAddress, &row.lbState})
         label->setColor(rowColor(status.state));
     switch (status.state) {
-    case station::PlaceState::Waiting: row.pbProgress.setPosition(0); break;
+    case station::PlaceState::Waiting:
+    case station::PlaceState::NoInterface: row.pbProgress.setPosition(0); break;
     case station::PlaceState::Updating: row.pbProgress.setPosition(status.progress.percent); break;
     case station::PlaceState::Done: row.pbProgress.setPosition(100); break;
     default: break;  // a failed or skipped unit's bar stays where it stood
@@ -370,7 +371,8 @@ void StationWindow::announceProgress()
     for (std::size_t place = 0; place < shown_.size(); ++place) {
         if (shown_[place].state != station::PlaceState::Updating)
             continue;
-        text += (text.empty() ? "" : ", ") + placeNames_[place] + " " + placeStateText(shown_[place]);
+        const std::string& name = placeNames_[place];
+        text += (text.empty() ? "" : ", ") + name + " " + placeStateText(shown_[place], name);
     }
     lbStatus.setProgressText(text);
 }
@@ -418,7 +420,7 @@ void StationWindow::lineEnded(const station::LineTotals& totals, const std::stri
     log_.reset();
     // No place waits or watches any more.
     for (std::size_t place = 0; place < shown_.size(); ++place)
-        rows[place].lbState.setText(stoppedPlaceText(shown_[place]));
+        rows[place].lbState.setText(stoppedPlaceText(shown_[place], placeNames_[place]));
     lockSettings(false);
     totals_ = totals;
     lbTotals.setText(totalsText(totals_, logPath_));

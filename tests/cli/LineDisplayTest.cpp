@@ -27,6 +27,7 @@ station::UnitResult unitAt(const std::string& interfaceName, UnitOutcome outcome
     unit.interfaceName = interfaceName;
     unit.outcome = outcome;
     unit.found = {true, bootloader, bootloader ? "" : "10.00.FE", "02:00:00:00:01:0a"};
+    unit.hardwareAddress = "02:00:00:00:01:0a";
     unit.startedAt = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 9h;
     unit.seconds = 12.5;
     if (outcome != UnitOutcome::Skipped) {
@@ -34,7 +35,8 @@ station::UnitResult unitAt(const std::string& interfaceName, UnitOutcome outcome
         unit.update.status = outcome == UnitOutcome::Updated ? station::kSuccess : station::kTransferFailed;
         unit.update.outcome = outcome == UnitOutcome::Updated ? "completed" : "transfer-failed";
         unit.update.message = "m";
-        unit.update.hardwareAddress = "02:00:00:00:01:0b";  // as the update's own detection found it
+        // What answered the update's own detection later: the unit is the one that answered the probe.
+        unit.update.hardwareAddress = "02:00:00:00:01:0b";
         unit.update.report.blocksConfirmed = 3;
         unit.update.report.blocks = 122;
         unit.update.recordPath = "/records/r.txt";
@@ -58,8 +60,8 @@ TEST(LineDisplay, EveryUnitsJsonHasTheMembersOfASingleUpdateAndWhereItStood)
         std::string outcome;
         std::string hardwareAddress;
     } cases[] = {
-        {unitAt("pc1", UnitOutcome::Updated, false), updated, "completed", "02:00:00:00:01:0b"},
-        {unitAt("pc1", UnitOutcome::Failed, true), bootloader, "transfer-failed", "02:00:00:00:01:0b"},
+        {unitAt("pc1", UnitOutcome::Updated, false), updated, "completed", "02:00:00:00:01:0a"},
+        {unitAt("pc1", UnitOutcome::Failed, true), bootloader, "transfer-failed", "02:00:00:00:01:0a"},
         {unitAt("pc1", UnitOutcome::Skipped, false), skipped, "skipped", "02:00:00:00:01:0a"},
     };
     flash::FlashOptions options;

@@ -300,32 +300,12 @@ StationNetwork::StationNetwork(int adapters, bool spare)
             runOrThrow({"ip", "netns", "add", side});
             made_.push_back(side);
             adapters_.push_back(side);
-            const std::string device = pcInterface(i);
-            runOrThrow({"ip", "link", "add", "name", "adapter", "netns", side, "type", "veth", "peer", "name",
-                        device, "netns", pc_});
-            runOrThrow({"ip", "-n", pc_, "address", "add", std::string(kPcAddress) + "/24", "dev", device});
             runOrThrow({"ip", "-n", side, "link", "set", "lo", "up"});
-            runOrThrow({"ip", "-n", side, "link", "set", "adapter", "up"});
-            runOrThrow({"ip", "-n", pc_, "link", "set", device, "up"});
-            if (i < adapters) {
-                runOrThrow({"ip", "-n", side, "address", "add", std::string(kAdapterAddress) + "/24", "dev",
-                            "adapter"});
-            } else {
-                // Nothing behind it answers, not even an address lookup: datagrams leave and vanish.
-                runOrThrow({"ip", "-n", pc_, "neigh", "replace", kAdapterAddress, "lladdr", "02:00:00:00:00:01",
-                            "dev", device, "nud", "permanent"});
-            }
+            answering_.push_back(i < adapters);
+            connect(i, "");
         }
-        // A veth end reports its link a moment after both ends are switched on.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        for (int i = 0; i < sides; ++i) {
-            while (runOrThrow({"ip", "-n", pc_, "-o", "link", "show", "dev", pcInterface(i)}).find("state UP") ==
-                   std::string::npos) {
-                if (std::chrono::steady_clock::now() > deadline)
-                    throw std::runtime_error(pcInterface(i) + " did not come up");
-                std::this_thread::sleep_for(10ms);
-            }
-        }
+        for (int i = 0; i < sides; ++i)
+            awaitLink(i);
     } catch (const std::runtime_error& error) {
         deleteNamespaces(made_);
         throw std::runtime_error(std::string("cannot make the station's namespaces (root needed): ") + error.what());
@@ -335,6 +315,61 @@ StationNetwork::StationNetwork(int adapters, bool spare)
 StationNetwork::~StationNetwork()
 {
     deleteNamespaces(made_);
+}
+
+void StationNetwork::connect(int i, const std::string& hardwareAddress) const
+{
+    const std::string& side = adapters_.at(std::size_t(i));
+    const std::string device = pcInterface(i);
+    std::vector<std::string> add{"ip", "link", "add", "name", "adapter"};
+    if (!hardwareAddress.empty())
+        add.insert(add.end(), {"address", hardwareAddress});
+    add.insert(add.end(), {"netns", side, "type", "veth", "peer", "name", device, "netns", pc_});
+    runOrThrow(add);
+    runOrThrow({"ip", "-n", pc_, "address", "add", std::string(kPcAddress) + "/24", "dev", device});
+    runOrThrow({"ip", "-n", side, "link", "set", "adapter", "up"});
+    runOrThrow({"ip", "-n", pc_, "link", "set", device, "up"});
+    if (answering_.at(std::size_t(i))) {
+        runOrThrow({"ip", "-n", side, "address", "add", std::string(kAdapterAddress) + "/24", "dev", "adapter"});
+    } else {
+        // Nothing behind it answers, not even an address lookup: datagrams leave and vanish.
+        runOrThrow({"ip", "-n", pc_, "neigh", "replace", kAdapterAddress, "lladdr", "02:00:00:00:00:01", "dev",
+                    device, "nud", "permanent"});
+    }
+}
+
+void StationNetwork::awaitLinkShowing(int i, const std::string& shown, const std::string& otherwise) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const std::vector<std::string> show{"ip", "-n", pc_, "-o", "link", "show", "dev", pcInterface(i)};
+    while (runOrThrow(show).find(shown) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(pcInterface(i) + " " + otherwise);
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void StationNetwork::awaitLink(int i) const
+{
+    // A veth end reports its link a moment after both ends are switched on.
+    awaitLinkShowing(i, "state UP", "did not come up");
+}
+
+void StationNetwork::awaitLinkLost(int i) const
+{
+    awaitLinkShowing(i, "NO-CARRIER", "kept its link");
+}
+
+void StationNetwork::unplug(int i) const
+{
+    // Deleting one end of a veth pair deletes the other.
+    runOrThrow({"ip", "-n", pc_, "link", "del", pcInterface(i)});
+}
+
+void StationNetwork::plugIn(int i, const std::string& hardwareAddress) const
+{
+    connect(i, hardwareAddress);
+    awaitLink(i);
 }
 
 std::vector<std::string> StationNetwork::inAdapter(int i) const

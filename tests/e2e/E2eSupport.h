@@ -120,9 +120,31 @@ public:
     const std::string& adapterSide(int i) const { return adapters_[std::size_t(i)]; }
     const std::string& pcSide() const { return pc_; }
 
+    // The dongle of pc<i+1> pulled out: the interface and its cable are gone. Plugged
+    // in again, both are made anew with the same names and addresses, the adapter
+    // side's end with that hardware address, and the interface with a new index;
+    // what runs on the adapter side stays.
+    void unplug(int i) const;
+    void plugIn(int i, const std::string& hardwareAddress) const;
+
+    // Waits until pc<i+1> has seen its link go down once the adapter side's end is
+    // down, which empties the PC's neighbour table for it, as a unit switched off for
+    // a while does. (A link down and up again in a moment may go unseen: the PC then
+    // sends to the unit that was there until it finds its neighbour entry stale.)
+    // Raises std::runtime_error when it does not.
+    void awaitLinkLost(int i) const;
+
 private:
+    // The cable to pc<i+1>; its adapter side's end with that hardware address (empty:
+    // the system's choice).
+    void connect(int i, const std::string& hardwareAddress) const;
+    void awaitLink(int i) const;
+    // Until `ip link show` says shown of pc<i+1>; raises with otherwise after a while.
+    void awaitLinkShowing(int i, const std::string& shown, const std::string& otherwise) const;
+
     std::string pc_;
     std::vector<std::string> adapters_;
+    std::vector<bool> answering_;
     std::vector<std::string> made_;
 };
 

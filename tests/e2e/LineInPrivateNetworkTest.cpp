@@ -73,21 +73,47 @@ protected:
     }
 
     // The unit at place i is switched off: its adapter stops and its link goes down.
-    // Then the place sees it gone, as it would an operator's slower hands.
+    void switchOff(int place)
+    {
+        current.at(place)->stop();
+        runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "down"});
+    }
+
+    // The same, and then the place sees it gone, as it would an operator's slower hands.
     void powerOff(int place)
     {
         const std::string gone = StationNetwork::pcInterface(place) + ": waiting";
         const auto seenBefore = occurrences(gone);
-        current.at(place)->stop();
-        runOrThrow({"ip", "-n", network->adapterSide(place), "link", "set", "adapter", "down"});
+        switchOff(place);
+        awaitMore(gone, seenBefore);
+    }
+
+    // Waits until the line's output holds text more often than seenBefore.
+    void awaitMore(const std::string& text, std::size_t seenBefore) const
+    {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (occurrences(gone) == seenBefore) {
+        while (occurrences(text) <= seenBefore) {
             if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the place did not see its unit go:\n" << readText(outputPath());
+                ADD_FAILURE() << "no more \"" << text << "\":\n" << readText(outputPath());
                 return;
             }
             std::this_thread::sleep_for(50ms);
         }
+    }
+
+    // The log's rows without their header, each as its columns interface to
+    // exitStatus; every unit's record names it by the row's hardware address.
+    std::vector<std::vector<std::string>> loggedUnits() const
+    {
+        const CsvRows rows = readCsvFile(logPath());
+        std::vector<std::vector<std::string>> units;
+        for (std::size_t row = 1; row < rows.size(); ++row) {
+            units.emplace_back(rows[row].begin() + 1, rows[row].begin() + 7);
+            EXPECT_NE(readText(rows[row][11]).find("# the adapter's hardware address: " + rows[row][2]),
+                      std::string::npos)
+                << "row " << row << ": " << rows[row][11];
+        }
+        return units;
     }
 
     std::size_t occurrences(const std::string& text) const
@@ -241,7 +267,7 @@ TEST_F(Line, UnitsComeAndGoAndEachIsUpdatedOnceAsTheLogTells)
         EXPECT_EQ(std::vector<std::string>(rows[row].begin() + 1, rows[row].begin() + 7), expected[row - 1])
             << "row " << row;
         EXPECT_EQ(rows[row][9], imagePath().string());
-        EXPECT_EQ(rows[row][10].size(), 64u);
+        EXPECT_EQ(rows[row][10].size(), rows[row][5] == "skipped" ? 0u : 64u) << "nothing is sent to a skipped unit";
         if (rows[row][5] != "skipped") {
             // The unit's record names it by its hardware address.
             EXPECT_NE(readText(rows[row][11]).find("# the adapter's hardware address: " + rows[row][2]),
@@ -253,6 +279,98 @@ TEST_F(Line, UnitsComeAndGoAndEachIsUpdatedOnceAsTheLogTells)
     EXPECT_EQ(summary["updated"], 3);
     EXPECT_EQ(summary["failed"], 1);
     EXPECT_EQ(summary["skipped"], 1);
+}
+
+// A unit is the one that answered the probe. Unit A's replies take 40 ms; a second
+// into its update it is switched off and unit B, with another hardware address, put
+// in its place: A's update fails and is logged as A's, B is updated as itself.
+TEST_F(Line, AUnitSwappedMidUpdateHasItsFailedRowAndTheNextIsUpdatedAsItself)
+{
+    startLine({});
+    const std::string unitA = "02:00:00:00:01:0a";
+    const std::string unitB = "02:00:00:00:01:0b";
+    powerOn(0, unitA, {"--delay", "40"});
+    ASSERT_TRUE(current[0]->waitForCommand("<data block 5>", 30s)) << current[0]->logText();
+    switchOff(0);
+    network->awaitLinkLost(0);
+    powerOn(0, unitB, {});
+    awaitUnit(unitB, "completed");
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+
+    EXPECT_EQ(loggedUnits(), (std::vector<std::vector<std::string>>{
+                                 {"pc1", unitA, "firmware", "10.00.FE", "failed", "6"},
+                                 {"pc1", unitB, "firmware", "10.00.FE", "updated", "0"}}))
+        << readText(logPath());
+    EXPECT_TRUE(units[1]->receivedImage() == expectedTransfer(image));
+}
+
+// The unit's adapter takes another hardware address a second into its update, and
+// says so at once: from then on it is another unit, updated again, and the update
+// under way is logged under the address the probe saw, however it ended.
+TEST_F(Line, AnAddressChangedMidUpdateIsLoggedUnderTheAddressTheProbeSaw)
+{
+    const std::string& side = network->adapterSide(0);
+    runOrThrow({"ip", "netns", "exec", side, "sysctl", "-qw", "net.ipv4.conf.adapter.arp_notify=1"});
+    startLine({});
+    const std::string before = "02:00:00:00:01:0a";
+    const std::string after = "02:00:00:00:01:0c";
+    powerOn(0, before, {"--delay", "40"});
+    ASSERT_TRUE(current[0]->waitForCommand("<data block 5>", 30s)) << current[0]->logText();
+    runOrThrow({"ip", "-n", side, "link", "set", "adapter", "address", after});
+    awaitUnit(after, "completed");
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+
+    const std::vector<std::vector<std::string>> logged = loggedUnits();
+    ASSERT_EQ(logged.size(), 2u) << readText(logPath());
+    EXPECT_EQ(logged[0][1], before) << readText(logPath());
+    EXPECT_TRUE(logged[0][4] == "updated" || logged[0][4] == "failed") << logged[0][4];
+    EXPECT_EQ(logged[1], (std::vector<std::string>{"pc1", after, "firmware", "10.00.FE", "updated", "0"}));
+}
+
+// The PC side of a place's cable deleted and made again with the same name, as
+// unplugging a USB dongle and plugging it in again does: the place says its
+// interface is gone, comes back by itself with the interface's new index, knows the
+// unit updated before and knows the next one by its hardware address.
+TEST_F(Line, ADongleUnpluggedAndPluggedInAgainIsFollowedByItsName)
+{
+    startLine({});
+    const std::string unitA = "02:00:00:00:01:0a";
+    const std::string unitB = "02:00:00:00:01:0b";
+    powerOn(0, unitA, {});
+    awaitUnit(unitA, "completed");
+    const std::string done = "pc1: " + unitA + ": done, turn power off";
+    const auto doneBefore = occurrences(done);
+    network->unplug(0);
+    awaitMore("pc1: no interface pc1", 0);
+    network->plugIn(0, unitA);
+    awaitMore(done, doneBefore);
+    switchOff(0);
+    powerOn(0, unitB, {});
+    awaitUnit(unitB, "completed");
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+
+    const int blocks = expectedBlocks(image);
+    expectProbesUpdateProbes(units[0]->commands(), detectionCommands(false) + transferCommands(blocks));
+    EXPECT_EQ(loggedUnits(), (std::vector<std::vector<std::string>>{
+                                 {"pc1", unitA, "firmware", "10.00.FE", "updated", "0"},
+                                 {"pc1", unitB, "firmware", "10.00.FE", "updated", "0"}}))
+        << readText(logPath());
+}
+
+// Replies that take 200 ms, well within detection's own waits: the unit is noticed
+// and updated once.
+TEST_F(Line, AUnitWithSlowRepliesIsNoticedAndUpdatedOnce)
+{
+    startLine({});
+    powerOn(0, "02:00:00:00:01:0a", {"--delay", "200"});
+    awaitUnit("02:00:00:00:01:0a", "completed", 120s);
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+    const int blocks = expectedBlocks(image);
+    expectProbesUpdateProbes(current[0]->commands(), detectionCommands(false) + transferCommands(blocks));
 }
 
 TEST_F(Line, CtrlCOnceLetsTheRunningUpdateFinish)

@@ -62,8 +62,8 @@ protected:
                             kHardwareAddresses[std::size_t(place)]});
                 const auto unitFolder = folder.file("unit" + std::to_string(place + 1));
                 std::filesystem::create_directory(unitFolder);
-                adapters.push_back(std::make_unique<AdapterProcess>(network->inAdapter(place),
-                                                                    std::vector<std::string>{}, unitFolder));
+                adapters.push_back(std::make_unique<AdapterProcess>(
+                    network->inAdapter(place), adapterOptions[std::size_t(place)], unitFolder));
             }
             // Only inside the PC namespace: the window offers every interface there
             // on the adapters' subnet, and its line talks to 192.168.4.1 through them.
@@ -140,6 +140,8 @@ protected:
         return logs.size() == 1 ? logs.front() : std::filesystem::path();
     }
 
+    // The simulated adapter's options at each place.
+    std::vector<std::vector<std::string>> adapterOptions{{}, {}};
     TempDir folder;
     const std::vector<std::uint8_t> image = sim::sampleImage();
     const ScreenReaderReport report{folder.file("screen-reader.txt")};
@@ -210,6 +212,105 @@ TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndClose
                   std::string::npos)
             << row[11];
     }
+}
+
+// Reads the window again until pc1's row says state; the last reading of the row.
+std::optional<RowHeard> awaitPc1Saying(const ScreenReaderReport& report, const std::string& state)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::optional<RowHeard> row;
+    while (std::chrono::steady_clock::now() < deadline) {
+        row = rowOf(report.readAgain(), "pc1");
+        if (row && row->state.name == state)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    return row;
+}
+
+TEST_F(StationWindowInPrivateNetwork, ADongleUnpluggedShowsAtItsPlaceWhichComesBackWithItAndKnowsItsUnit)
+{
+    try {
+        startLineOnBothPlaces();
+        ASSERT_NO_FATAL_FAILURE(awaitUpdates());
+        ASSERT_TRUE(rowOf(awaitRowsDone(), "pc1"));
+        network->unplug(0);
+        auto pc1 = awaitPc1Saying(report, "no interface pc1");
+        ASSERT_TRUE(pc1);
+        EXPECT_EQ(pc1->state.name, "no interface pc1");
+        EXPECT_EQ(pc1->address.name, "");
+        EXPECT_EQ(pc1->progress.value, "0");
+        // Plugged in again with the unit still there: it is known, and not updated again.
+        network->plugIn(0, kHardwareAddresses[0]);
+        pc1 = awaitPc1Saying(report, "done earlier: turn power off");
+        ASSERT_TRUE(pc1);
+        EXPECT_EQ(pc1->state.name, "done earlier: turn power off");
+        EXPECT_EQ(pc1->address.name, kHardwareAddresses[0]);
+        ASSERT_NO_FATAL_FAILURE(stopLine());
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    const auto heard = adapters[0]->commands();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "AT+MCUFIRMWARE=\r\n"), 1) << adapters[0]->logText();
+    const std::filesystem::path log = logPath();
+    ASSERT_FALSE(log.empty()) << "no single line-*.csv in " << recordFolder();
+    EXPECT_EQ(readCsvFile(log).size(), 3u) << readText(log);
+}
+
+// A unit is the one that answered the probe. The unit at pc1 replies in 40 ms; a
+// second into its update it is switched off and another unit, with another hardware
+// address, put in its place: the first is logged as failed, the second is updated as
+// itself and its row says so.
+class StationWindowSwapInPrivateNetwork : public StationWindowTest {
+protected:
+    StationWindowSwapInPrivateNetwork() { adapterOptions[0] = {"--delay", "40"}; }
+};
+
+TEST_F(StationWindowSwapInPrivateNetwork, AUnitSwappedMidUpdateHasItsFailedRowAndTheNextIsUpdatedAsItself)
+{
+    const std::string& unitA = kHardwareAddresses[0];
+    const std::string unitB = "02:00:00:00:01:0b";
+    try {
+        startLineOnBothPlaces();
+        ASSERT_TRUE(adapters[0]->waitForCommand("<data block 5>", 60s)) << adapters[0]->logText();
+        adapters[0]->stop();
+        const std::string& side = network->adapterSide(0);
+        runOrThrow({"ip", "-n", side, "link", "set", "adapter", "down"});
+        network->awaitLinkLost(0);
+        runOrThrow({"ip", "-n", side, "link", "set", "adapter", "address", unitB});
+        runOrThrow({"ip", "-n", side, "link", "set", "adapter", "up"});
+        const auto unitFolder = folder.file("unit3");
+        std::filesystem::create_directory(unitFolder);
+        adapters.push_back(
+            std::make_unique<AdapterProcess>(network->inAdapter(0), std::vector<std::string>{}, unitFolder));
+
+        const std::string outcomes[] = {"pc1: failed, " + unitA, "pc1: updated, " + unitB,
+                                        "pc2: updated, " + kHardwareAddresses[1]};
+        for (const std::string& outcome : outcomes)
+            EXPECT_TRUE(report.waitForLine(announced(outcome), 60s)) << outcome << "\n" << report.text();
+        const auto pc1 = rowOf(awaitRowsDone(), "pc1");
+        ASSERT_TRUE(pc1);
+        EXPECT_EQ(pc1->address.name, unitB);
+        EXPECT_EQ(pc1->state.name, kDone);
+        ASSERT_NO_FATAL_FAILURE(stopLine());
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+
+    const std::filesystem::path log = logPath();
+    ASSERT_FALSE(log.empty()) << "no single line-*.csv in " << recordFolder();
+    std::vector<std::vector<std::string>> pc1Rows;
+    for (const auto& row : readCsvFile(log)) {
+        if (row[1] != "pc1")
+            continue;
+        pc1Rows.emplace_back(row.begin() + 2, row.begin() + 7);
+        EXPECT_NE(readText(row[11]).find("# the adapter's hardware address: " + row[2]), std::string::npos) << row[11];
+    }
+    EXPECT_EQ(pc1Rows, (std::vector<std::vector<std::string>>{{unitA, "firmware", "10.00.FE", "failed", "6"},
+                                                              {unitB, "firmware", "10.00.FE", "updated", "0"}}))
+        << readText(log);
+    adapters.back()->stop();
+    EXPECT_EQ(adapters.back()->receivedImage(), expectedTransfer(image)) << adapters.back()->logText();
 }
 
 using StationScreenReaderInPrivateNetwork = StationWindowTest;

@@ -49,6 +49,21 @@ TEST(HardwareAddress, TheSameAddressOnEachInterfaceIsItsOwnUnit)
     EXPECT_EQ(net::hardwareAddressIn(table, kAdapter + 1, 0), std::nullopt);
 }
 
+TEST(HardwareAddress, AnInterfaceIsFollowedByItsNameToTheIndexItHasNow)
+{
+    // pc1 was unplugged and plugged in again: its index is 7 now, where it was 5.
+    const std::vector<Neighbour> table{{kAdapter, 5, "02:00:00:00:09:09"},
+                                       {kAdapter, 6, "02:00:00:00:02:0b"},
+                                       {kAdapter, 7, "02:00:00:00:01:0a"}};
+    const std::vector<net::NetworkInterface> interfaces{{"pc1", 7, {}, true, false}, {"pc2", 6, {}, true, false}};
+    EXPECT_EQ(net::hardwareAddressOn(table, interfaces, kAdapter, "pc1"), "02:00:00:00:01:0a");
+    EXPECT_EQ(net::hardwareAddressOn(table, interfaces, kAdapter, "pc2"), "02:00:00:00:02:0b");
+    EXPECT_EQ(net::hardwareAddressOn(table, interfaces, kAdapter, "7"), "02:00:00:00:01:0a");  // named by its index
+    // An interface that is gone has no neighbour: not the first on any interface.
+    EXPECT_EQ(net::hardwareAddressOn(table, interfaces, kAdapter, "pc3"), std::nullopt);
+    EXPECT_EQ(net::hardwareAddressOn(table, interfaces, kAdapter, ""), "02:00:00:00:09:09");  // none named: any
+}
+
 TEST(HardwareAddress, TextIsLowerCaseHexPairsJoinedByColons)
 {
     const std::array<std::uint8_t, 6> bytes{0x00, 0x1A, 0x2b, 0xC3, 0x04, 0xFF};
@@ -57,7 +72,7 @@ TEST(HardwareAddress, TextIsLowerCaseHexPairsJoinedByColons)
 
 TEST(HardwareAddress, LoopbackHasNone)
 {
-    EXPECT_EQ(net::hardwareAddressOf(0x7F000001, 0), std::nullopt);
+    EXPECT_EQ(net::hardwareAddressOf(0x7F000001, ""), std::nullopt);
 }
 
 }  // namespace

@@ -14,6 +14,17 @@
 #include <map>
 #include <memory>
 
+namespace station {
+
+// For the states a test expects, in its failure's words.
+void PrintTo(PlaceState state, std::ostream* out)
+{
+    static const char* const kNames[] = {"Waiting", "Updating", "Done", "Failed", "Skipped", "NoInterface"};
+    *out << kNames[int(state)];
+}
+
+}  // namespace station
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -39,15 +50,17 @@ class Bench : public ::testing::Test, public station::LineObserver {
 protected:
     Bench() { writeFile(image_, makeImage(60'000)); }
 
-    BenchPlace& addPlace(std::vector<UnitVisit> visits, std::vector<BenchPlace::Down> downs = {})
+    BenchPlace& addPlace(std::vector<UnitVisit> visits, std::vector<BenchPlace::Down> downs = {},
+                         std::vector<BenchPlace::Down> unplugged = {})
     {
         auto bench = std::make_unique<BenchPlace>(
-            std::move(visits), [this](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+            std::move(visits),
+            [this](zenvar::AdapterLink& link, const station::Sighting&, zenvar::SessionObserver& observer) {
                 station::OperationResult result = benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, image_.string());
                 result.hardwareAddress = updateLearns;
                 return result;
             },
-            std::move(downs));
+            std::move(downs), std::move(unplugged));
         const std::size_t index = places_.size();
         if (!ledger_)
             ledger_ = std::make_unique<station::LineLedger>(batch);
@@ -182,17 +195,29 @@ TEST_F(Bench, AUnitIsNoticedWithinASecondOfAnswering)
     const auto mode = std::find(sent.begin(), sent.end(), "AT+MCUFIRMWARE=\r\n");
     // At most one probe went unanswered by the unit before its update began.
     EXPECT_LE(mode - sent.begin(), 2 * 3 + 3) << "probes before the update";
+    // Before, each probe sent detection's first command alone, about once a second.
+    const Commands& unanswered = place.unanswered;
+    EXPECT_EQ(std::count(unanswered.begin(), unanswered.end(), "."), std::ptrdiff_t(unanswered.size()));
+    EXPECT_GE(place.unanswered.size(), 8u);
 }
 
-TEST_F(Bench, AUnitWithSlowRepliesIsFoundByTheOccasionalPatientProbe)
+// A unit whose replies take as long as this, up to what detection waits for, on an
+// adapter that answers one command at a time.
+class SlowUnit : public Bench, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(SlowUnit, IsUpdatedOnceAndItsPlaceNeverFlipsWhileItAnswers)
 {
     sim::SimOptions slow = firmware();
-    slow.replyDelay = 300ms;
-    BenchPlace& place = addPlace({{1s, 60s, "02:00:00:00:01:01", slow}});
-    runUntil(60s);
+    slow.replyDelay = GetParam();
+    BenchPlace& place = addPlace({{1s, 150s, "02:00:00:00:01:01", slow}});
+    runUntil(160s);
     ASSERT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
     expectProbesUpdateProbes(place, 0, updateAlone(slow, image_.string()));
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, SlowUnit, ::testing::Values(110ms, 200ms, 300ms, 900ms),
+                         [](const auto& delay) { return std::to_string(delay.param.count()) + "ms"; });
 
 TEST_F(Bench, AFailedUnitWaitsForItsPowerCycleAndIsThenUpdated)
 {
@@ -255,6 +280,83 @@ TEST_F(Bench, AUnitWhoseAddressOnlyItsUpdateLearnedIsNotUpdatedAgain)
     runUntil(45s);
     EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
     EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}));
+}
+
+TEST_F(Bench, AUnitKnownByTheAddressItsUpdateLearnedIsNotUpdatedWhenItAnswersWithIt)
+{
+    // The probes found no neighbour entry, the update's detection found one; powered
+    // off and on again, the unit answers the probe with that address.
+    updateLearns = "02:00:00:00:01:01";
+    BenchPlace& place = addPlace({{1s, 20s, "", firmware()}, {25s, 40s, "02:00:00:00:01:01", firmware()}});
+    runUntil(45s);
+    EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
+    expectProbesOnly(place.received[1], "powered on again");
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::Waiting,
+                                                  PlaceState::Done, PlaceState::Waiting}));
+}
+
+TEST_F(Bench, ASkippedUnitIsLoggedOnceHoweverOftenItIsPoweredOnAndWherever)
+{
+    rules.skipVersion = "20.00.FE";
+    const std::string unit = "02:00:00:00:01:01";
+    addPlace({{1s, 5s, unit, firmware("2000")}, {8s, 12s, unit, firmware("2000")}, {15s, 20s, unit, firmware("2000")}});
+    addPlace({{25s, 30s, unit, firmware("2000")}});
+    runUntil(35s);
+    EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Skipped});
+    EXPECT_EQ(ledger().totals(0ms).skipped, 1);
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Skipped, PlaceState::Waiting, PlaceState::Skipped,
+                                                  PlaceState::Waiting, PlaceState::Skipped, PlaceState::Waiting}));
+    EXPECT_EQ(states[1], (std::vector<PlaceState>{PlaceState::Skipped, PlaceState::Waiting}));
+}
+
+TEST_F(Bench, APlaceWithoutItsInterfaceSaysSoAndComesBackWithIt)
+{
+    // The dongle is pulled out while the place shows its unit done, and again while it
+    // waits; the unit updated before it went is not updated again.
+    const std::string unit = "02:00:00:00:01:01";
+    BenchPlace& place =
+        addPlace({{1s, 10s, unit, firmware()}, {20s, 40s, unit, firmware()}}, {}, {{5s, 8s}, {12s, 15s}});
+    runUntil(45s);
+    EXPECT_EQ(outcomes(), std::vector<UnitOutcome>{UnitOutcome::Updated});
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Done, PlaceState::NoInterface,
+                                                  PlaceState::Done, PlaceState::Waiting, PlaceState::NoInterface,
+                                                  PlaceState::Waiting, PlaceState::Done, PlaceState::Waiting}));
+    expectProbesOnly(place.received[1], "powered on again");
+    // Without its interface, the place tries at the usual pace and sends nothing.
+    const auto tries = std::count(place.link.events.begin(), place.link.events.end(), "open: no interface");
+    EXPECT_GT(tries, 0);
+    EXPECT_LE(tries, (3 + 3) * 1000 / LinePlace::kRoundTime.count() + 2);
+}
+
+TEST_F(Bench, APlaceWhoseInterfaceIsBackSaysSoThoughItsUnitMustWait)
+{
+    // The batch is taken by an update at another place, which goes on all the while,
+    // when the interface comes back and the unit answers.
+    batch = 1;
+    addPlace({{1s, 40s, "02:00:00:00:01:01", firmware()}}, {}, {{0s, 2500ms}});
+    ASSERT_TRUE(ledger().reserve("02:00:00:00:02:01"));
+    runUntil(10s);
+    EXPECT_TRUE(units.empty());
+    EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::NoInterface, PlaceState::Waiting}));
+}
+
+TEST_F(Bench, AFailureForWantOfItsInterfaceStaysInViewUntilAUnitAnswersAgain)
+{
+    // A second into each update the dongle is pulled out, and plugged in again after
+    // three seconds. At the first place the half-flashed unit stands there all along;
+    // at the second it is taken away meanwhile, and the next unit comes much later.
+    sim::SimOptions slow = firmware();
+    slow.replyDelay = 40ms;
+    addPlace({{1s, 40s, "02:00:00:00:01:01", slow}}, {}, {{3s, 6s}});
+    addPlace({{1s, 4s, "02:00:00:00:02:01", slow}, {15s, 40s, "02:00:00:00:02:02", slow}}, {}, {{3s, 6s}});
+    runUntil(45s);
+    EXPECT_EQ(outcomes(), (std::vector<UnitOutcome>{UnitOutcome::Failed, UnitOutcome::Failed, UnitOutcome::Updated,
+                                                    UnitOutcome::Updated}));
+    for (std::size_t place : {0u, 1u}) {
+        EXPECT_EQ(states[place], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Failed,
+                                                          PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}))
+            << "place " << place + 1;
+    }
 }
 
 TEST_F(Bench, ALinkThatCannotOpenIsWaitingAndIsProbedAtTheUsualPace)

@@ -3,6 +3,7 @@
 // not stop it.
 
 #include "record/PathText.h"
+#include "record/RecordTestSupport.h"
 #include "record/Sha256.h"
 #include "station/OperationRun.h"
 #include "station/ProductionLine.h"
@@ -21,23 +22,13 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using station::UnitOutcome;
 using station::UnitResult;
-
-// The single update, with a record of its own.
-BenchPlace::UpdateRunner singleUpdate(const std::string& image)
-{
-    return [image](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
-        auto& scripted = dynamic_cast<ScriptedLink&>(link);
-        station::OperationResult result = benchUpdate(scripted, observer, image);
-        result.recordPath = "/records/" + std::to_string(scripted.now().count()) + ".txt";
-        return result;
-    };
-}
 
 class Heard : public station::LineObserver {
 public:
@@ -80,9 +71,20 @@ protected:
         return result;
     }
 
+    // The single update, with a record of its own. It tells the hardware address the
+    // neighbour table holds as it ends, as an update that asked only then would.
     void addPlace(std::vector<UnitVisit> visits)
     {
-        benches.push_back(std::make_unique<BenchPlace>(std::move(visits), singleUpdate(image_.string())));
+        const std::size_t place = benches.size();
+        benches.push_back(std::make_unique<BenchPlace>(
+            std::move(visits),
+            [this, place](zenvar::AdapterLink& link, const station::Sighting&, zenvar::SessionObserver& observer) {
+                auto& scripted = dynamic_cast<ScriptedLink&>(link);
+                station::OperationResult result = benchUpdate(scripted, observer, image_.string());
+                result.recordPath = "/records/" + std::to_string(scripted.now().count()) + ".txt";
+                result.hardwareAddress = benches[place]->addressNow();
+                return result;
+            }));
     }
 
     TempDir dir_;
@@ -142,7 +144,7 @@ TEST_F(Line, EveryOutcomeIsARowOfTheLog)
         ASSERT_EQ(rows[row].size(), 12u);
         EXPECT_EQ(std::vector<std::string>(rows[row].begin() + 1, rows[row].begin() + 8), expected[row - 1]) << "row " << row;
         EXPECT_EQ(rows[row][9], image_.string());
-        EXPECT_EQ(rows[row][10], digest);
+        EXPECT_EQ(rows[row][10], row == 1 ? "" : digest) << "nothing was sent to the skipped unit";
         EXPECT_EQ(rows[row][11], row == 1 ? "" : heard.units[row - 1].update.recordPath);
         EXPECT_TRUE(rows[row][0].ends_with("Z") && rows[row][0][10] == 'T') << rows[row][0];
     }
@@ -156,7 +158,7 @@ TEST_F(Line, TheLogTellsTheDigestOfTheImageTheUnitGotThoughTheFileIsReplacedMean
     // The real update, and a new image put in place of the file after it read the old one.
     benches.push_back(std::make_unique<BenchPlace>(
         std::vector<UnitVisit>{{1s, 30s, "02:00:00:00:01:01", firmware()}},
-        [image, replacement](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+        [image, replacement](zenvar::AdapterLink& link, const station::Sighting&, zenvar::SessionObserver& observer) {
             station::OperationRequest request;
             request.operation = station::Operation::Update;
             request.imagePath = image;
@@ -210,7 +212,7 @@ TEST_F(Line, AFirmwareFileGoneAfterTheStartFailsEachUnitWithTheReason)
     const std::string image = image_.string();
     benches.push_back(std::make_unique<BenchPlace>(
         std::vector<UnitVisit>{{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 30s, "02:00:00:00:01:02", firmware()}},
-        [image](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+        [image](zenvar::AdapterLink& link, const station::Sighting&, zenvar::SessionObserver& observer) {
             station::OperationRequest request;
             request.operation = station::Operation::Update;
             request.imagePath = image;
@@ -247,7 +249,7 @@ TEST_F(Line, ASocketErrorIsOneLineInTheLogAndAtThePlace)
     const std::string image = image_.string();
     benches.push_back(std::make_unique<BenchPlace>(
         std::vector<UnitVisit>{{1s, 100s, "02:00:00:00:01:01", firmware()}},
-        [image](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+        [image](zenvar::AdapterLink& link, const station::Sighting&, zenvar::SessionObserver& observer) {
             auto& scripted = dynamic_cast<ScriptedLink&>(link);
             scripted.raiseOnWrite = int(scripted.written.size()) + 1;
             station::OperationRequest request;
@@ -269,6 +271,108 @@ TEST_F(Line, ASocketErrorIsOneLineInTheLogAndAtThePlace)
     const CsvRows rows = readCsvFile(logPath);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][7], error + ".");
+}
+
+// Unit A, whose replies take 40 ms, is taken away a second into its update and unit
+// B, with another hardware address, put in its place after gap. The rows: hardware
+// address, outcome and status; and how many updates each unit was sent.
+struct Swapped {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<long> updateModes;
+};
+
+class SwapMidUpdate : public Line {
+protected:
+    // Runs the line. One that has not ended after a while of real time, waiting for
+    // a unit that never comes, is finished, and the test fails.
+    static void runToItsEnd(station::ProductionLine& line)
+    {
+        std::atomic<bool> late = false;
+        std::jthread watchdog([&](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any stopped;
+            std::unique_lock lock(mutex);
+            if (!stopped.wait_for(lock, stop, 30s, [&] { return stop.stop_requested(); })) {
+                late = true;
+                line.finish();
+            }
+        });
+        line.run();
+        watchdog.request_stop();
+        watchdog.join();
+        EXPECT_FALSE(late) << "the line did not end by itself";
+    }
+
+    Swapped swapAfter(std::chrono::milliseconds gap)
+    {
+        sim::SimOptions slow = firmware();
+        slow.replyDelay = 40ms;
+        addPlace({{1s, 3s, kUnitA, slow}, {3s + gap, 60s, kUnitB, firmware()}});
+        const std::filesystem::path logPath = dir_.file("line.csv");
+        record::ProductionLog log(logPath);
+        FinishAfter ended(2);
+        station::ProductionLine line({}, setups(), ended, &log);
+        ended.line = &line;
+        runToItsEnd(line);
+
+        Swapped swapped;
+        const CsvRows rows = readCsvFile(logPath);
+        for (std::size_t row = 1; row < rows.size(); ++row)
+            swapped.rows.push_back({rows[row][2], rows[row][5], rows[row][6]});
+        for (const std::vector<std::string>& heard : benches[0]->received)
+            swapped.updateModes.push_back(std::count(heard.begin(), heard.end(), "AT+MCUFIRMWARE=\r\n"));
+        return swapped;
+    }
+
+    const std::string kUnitA = "02:00:00:00:01:0a";
+    const std::string kUnitB = "02:00:00:00:01:0b";
+};
+
+TEST_F(SwapMidUpdate, TheUnitTakenAwayIsLoggedAsFailedAndTheNextIsUpdatedAsItself)
+{
+    const Swapped swapped = swapAfter(1s);
+    EXPECT_EQ(swapped.rows, (std::vector<std::vector<std::string>>{{kUnitA, "failed", "6"}, {kUnitB, "updated", "0"}}));
+    EXPECT_EQ(swapped.updateModes, (std::vector<long>{1, 1}));
+}
+
+TEST_F(SwapMidUpdate, AnotherAddressAnsweringAtOnceIsAnotherUnitWithARowOfItsOwn)
+{
+    // The link never goes down: B, or A given a new address, answers the rest of A's
+    // update. The line cannot tell; it logs what the unit that answered the probe got.
+    const Swapped swapped = swapAfter(0s);
+    EXPECT_EQ(swapped.rows,
+              (std::vector<std::vector<std::string>>{{kUnitA, "updated", "0"}, {kUnitB, "updated", "0"}}));
+    EXPECT_EQ(swapped.updateModes, (std::vector<long>{1, 1}));
+}
+
+TEST_F(Line, AUnitsRecordNamesItByTheAddressItAnsweredTheProbeWith)
+{
+    const std::string image = image_.string();
+    const std::filesystem::path records = dir_.file("records");
+    std::filesystem::create_directory(records);
+    benches.push_back(std::make_unique<BenchPlace>(
+        std::vector<UnitVisit>{{1s, 30s, "02:00:00:00:01:0a", firmware()}},
+        [&](zenvar::AdapterLink& link, const station::Sighting& unit, zenvar::SessionObserver& observer) {
+            record::OperationRecord kept(records, recordHeader("update", "192.168.4.1", "pc1", image), {});
+            station::OperationRequest request;
+            request.operation = station::Operation::Update;
+            request.imagePath = image;
+            request.hardwareAddress = unit.hardwareAddress;
+            const zenvar::Pause pause = dynamic_cast<ScriptedLink&>(link).pause();
+            station::OperationResult result = station::runOperation(request, link, {observer, pause, nullptr, &kept});
+            station::finishRecord(&kept, result, "", "");
+            return result;
+        }));
+    station::LinePlan plan;
+    plan.units = 1;
+    station::ProductionLine line(plan, setups(), heard);
+    ASSERT_EQ(line.run().updated, 1);
+
+    ASSERT_EQ(heard.units.size(), 1u);
+    EXPECT_EQ(heard.units[0].update.hardwareAddress, "02:00:00:00:01:0a");
+    EXPECT_NE(readText(heard.units[0].update.recordPath).find("# the adapter's hardware address: 02:00:00:00:01:0a"),
+              std::string::npos)
+        << readText(heard.units[0].update.recordPath);
 }
 
 TEST_F(Line, ALogThatCannotBeWrittenIsReportedCountedAndTheLineGoesOn)
@@ -346,7 +450,8 @@ TEST_F(Line, UnitsEndingAtOnceAreLoggedAndHeardOneAtATimeEachRowBeforeItsNews)
     for (int place = 1; place <= kPlaces; ++place) {
         benches.push_back(std::make_unique<BenchPlace>(
             std::vector<UnitVisit>{{1s, 100s, "02:00:00:00:0" + std::to_string(place) + ":01", firmware()}},
-            [&allUpdated, image = image_.string()](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+            [&allUpdated, image = image_.string()](zenvar::AdapterLink& link, const station::Sighting&,
+                                                      zenvar::SessionObserver& observer) {
                 station::OperationResult result = benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, image);
                 allUpdated.arrive_and_wait();
                 return result;

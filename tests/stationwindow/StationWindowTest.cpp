@@ -50,7 +50,7 @@ public:
         return unit;
     }
 
-    station::OperationResult update(zenvar::SessionObserver& observer) override
+    station::OperationResult update(const station::Sighting&, zenvar::SessionObserver& observer) override
     {
         observer.blockConfirmed({1, 61, 122, 50});
         std::unique_lock lock(mutex_);
@@ -128,7 +128,8 @@ public:
                 continue;
             }
             places_.push_back(std::make_unique<BenchPlace>(
-                visits[name], [imagePath](zenvar::AdapterLink& link, zenvar::SessionObserver& observer) {
+                visits[name], [imagePath](zenvar::AdapterLink& link, const station::Sighting&,
+                                          zenvar::SessionObserver& observer) {
                     return benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, imagePath);
                 }));
             setups.push_back({name, places_.back()->access});

@@ -16,26 +16,27 @@ sim::SimOptions switchedOff()
 
 }  // namespace
 
-BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, std::vector<Down> linkDowns)
+BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, std::vector<Down> linkDowns,
+                       std::vector<Down> pulledOut)
     : link(switchedOff()),
       access(
-          link, "192.168.4.1", std::move(update),
-          [this](const net::Endpoint&) {
-              const int visit = visitAt(link.now());
-              return visit < 0 ? std::string() : visits[std::size_t(visit)].hardwareAddress;
+          link, "192.168.4.1", kInterface, std::move(update),
+          [this](std::uint32_t, const std::string& interfaceName) {
+              return interfaceName == kInterface ? addressNow() : std::string();
           },
-          [this](std::chrono::milliseconds duration) {
-              link.pause()(duration);
-              link.openFails = std::any_of(downs.begin(), downs.end(), [this](const Down& down) {
-                  return down.from <= link.now() && link.now() < down.to;
-              });
-          },
+          link.pause(),
           [this] { return link.now(); }),
       visits(std::move(unitVisits)),
       downs(std::move(linkDowns)),
+      unplugged(std::move(pulledOut)),
       received(visits.size())
 {
+    link.answersInTurn = true;
+    link.beforeOpen = [this] { followTroubles(); };
     link.beforeWrite = [this](const std::string& datagram) {
+        followTroubles();
+        if (link.interfaceGone)
+            return;  // it goes nowhere
         const int visit = visitAt(link.now());
         if (visit != current_) {
             // Another unit, or none: an adapter of its own, with nothing programmed yet.
@@ -48,6 +49,16 @@ BenchPlace::BenchPlace(std::vector<UnitVisit> unitVisits, UpdateRunner update, s
     };
 }
 
+void BenchPlace::followTroubles()
+{
+    const auto during = [this](const std::vector<Down>& spans) {
+        return std::any_of(spans.begin(), spans.end(),
+                           [this](const Down& span) { return span.from <= link.now() && link.now() < span.to; });
+    };
+    link.openFails = during(downs);
+    link.interfaceGone = during(unplugged);
+}
+
 int BenchPlace::visitAt(std::chrono::milliseconds moment) const
 {
     for (std::size_t visit = 0; visit < visits.size(); ++visit) {
@@ -55,6 +66,12 @@ int BenchPlace::visitAt(std::chrono::milliseconds moment) const
             return int(visit);
     }
     return -1;
+}
+
+std::string BenchPlace::addressNow() const
+{
+    const int visit = visitAt(link.now());
+    return visit < 0 ? std::string() : visits[std::size_t(visit)].hardwareAddress;
 }
 
 station::OperationResult benchUpdate(ScriptedLink& link, zenvar::SessionObserver& observer, const std::string& image)

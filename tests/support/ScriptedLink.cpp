@@ -1,6 +1,7 @@
 #include "support/ScriptedLink.h"
 
 #include "net/DatagramText.h"
+#include "net/NetworkInterface.h"
 #include "net/SocketError.h"
 
 #include <algorithm>
@@ -43,6 +44,12 @@ void ScriptedLink::SetTimeout(std::uint32_t milliseconds)
 
 bool ScriptedLink::Open()
 {
+    if (beforeOpen)
+        beforeOpen();
+    if (interfaceGone) {
+        events.push_back("open: no interface");
+        throw net::InterfaceError("bench", net::InterfaceError::Reason::Unknown, {});
+    }
     if (openFails) {
         events.push_back("open fails");
         return false;
@@ -73,9 +80,13 @@ std::uint32_t ScriptedLink::Write(const void* Buf, std::int32_t Count)
         throw net::SocketError::fromCode(net::kNetworkUnreachable);
     }
     const std::string datagram(static_cast<const char*>(Buf), std::size_t(std::max(Count, 0)));
-    written.push_back(datagram);
     if (beforeWrite)
         beforeWrite(datagram);
+    if (interfaceGone) {
+        events.push_back("write: network down");
+        throw net::SocketError::fromCode(net::kNetworkDown);
+    }
+    written.push_back(datagram);
     sim::AdapterModel::Answer answer = adapter.answer(datagram);
     events.push_back("write " + (answer.dataBlock > 0 ? "<data block " + std::to_string(answer.dataBlock) + ">"
                                                       : shownBytes(datagram)));
@@ -85,8 +96,12 @@ std::uint32_t ScriptedLink::Write(const void* Buf, std::int32_t Count)
             answer.reply.reset();
         scriptedReplies.pop_front();
     }
-    if (answer.reply)
-        arrive(now_ + adapter.options().replyDelay, *answer.reply);
+    if (answer.reply) {
+        const std::chrono::milliseconds answered = (answersInTurn ? std::max(now_, busyUntil_) : now_) +
+                                                   adapter.options().replyDelay;
+        busyUntil_ = answered;
+        arrive(answered, *answer.reply);
+    }
     if (afterWrite)
         afterWrite(datagram);
     return std::uint32_t(datagram.size());

@@ -30,7 +30,8 @@ public:
     sim::AdapterModel adapter;
 
     // In order:  "host H"  "timeout T"  "open"  "open fails"  "close"
-    //   "purge" (nothing waiting)  "purge drops <bytes>"
+    //   "open: no interface"  "write: network down"
+//   "purge" (nothing waiting)  "purge drops <bytes>"
     //   "write <bytes>"  or, for a data command, "write <data block k>"
     //   "read T -> <bytes>"  "read T -> nothing"  "pause MS"
     // Bytes outside printable ASCII are shown as \xNN; replies of more than 40 bytes
@@ -48,6 +49,9 @@ public:
 
     // What the adapter model cannot play:
     bool openFails = false;  // Open returns false
+    // The link's interface is gone (its dongle unplugged): Open raises net::InterfaceError
+    // for an unknown interface, and a write on the open link "Network is down".
+    bool interfaceGone = false;
     int raiseOnRead = 0;     // the read with this number (from 1) raises the socket error raisedCode
     int raisedCode = net::kConnectionRefused;
     int raiseOnWrite = 0;    // the write with this number (from 1) raises "Network is unreachable"
@@ -65,8 +69,15 @@ public:
     // Called with every datagram before the adapter sees it, for a test that plays
     // which unit stands behind the link at the moment.
     std::function<void(const std::string& datagram)> beforeWrite;
+    // Called before every Open, for a test that plays the link's troubles of the moment.
+    std::function<void()> beforeOpen;
     // Where the adapter's replies come from.
     net::Endpoint sender{net::kLoopbackAddress, 11880};
+    // The adapter answers one command at a time, as the simulated adapter and an
+    // adapter relaying to its controller do: a reply leaves its delay after its
+    // command or after the reply before it, whichever is later. Otherwise each reply
+    // leaves its delay after its own command.
+    bool answersInTurn = false;
 
     std::chrono::milliseconds now() const { return now_; }
     std::uint32_t timeout() const { return timeout_; }
@@ -100,6 +111,7 @@ private:
     int reads_ = 0;
     int writes_ = 0;
     std::chrono::milliseconds now_{0};
+    std::chrono::milliseconds busyUntil_{0};  // answersInTurn: when the last reply leaves
     std::deque<Arrival> input_;  // in order of arrival
     std::vector<std::uint8_t> last_;
 };

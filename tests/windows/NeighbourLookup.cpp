@@ -5,7 +5,6 @@
 
 #include "net/HardwareAddress.h"
 #include "net/HostLookup.h"
-#include "net/NetworkInterface.h"
 
 #include <iostream>
 
@@ -17,13 +16,12 @@ int main(int argc, char** argv)
     }
     try {
         for (int pair = 1; pair < argc; pair += 2) {
-            const unsigned index = net::findInterface(argv[pair]).index;
             const std::optional<std::uint32_t> address = net::lookUpIPv4(argv[pair + 1]);
             if (!address) {
                 std::cerr << "neighbour-lookup: no IPv4 address " << argv[pair + 1] << "\n";
                 return 2;
             }
-            std::cout << net::hardwareAddressOf(*address, index).value_or("unknown") << std::endl;
+            std::cout << net::hardwareAddressOf(*address, argv[pair]).value_or("unknown") << std::endl;
         }
         return 0;
     } catch (const std::exception& error) {
