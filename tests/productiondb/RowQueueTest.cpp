@@ -1,4 +1,4 @@
-#include "SampleRows.h"
+#include "support/SampleRows.h"
 #include "productiondb/ConnectionString.h"
 #include "productiondb/RowFile.h"
 #include "productiondb/RowQueue.h"

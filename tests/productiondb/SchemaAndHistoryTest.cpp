@@ -1,8 +1,8 @@
 // init-database and history against a real PostgreSQL, and the failures of a
 // connection as ODBC reports them.
 
-#include "DatabaseFixture.h"
-#include "SampleRows.h"
+#include "support/DatabaseFixture.h"
+#include "support/SampleRows.h"
 #include "productiondb/Database.h"
 #include "productiondb/RowFile.h"
 #include "productiondb/Sender.h"

@@ -5,7 +5,7 @@
 // send-rows QUEUE_FOLDER STATION FIRST COUNT hold  submits them and waits to be killed.
 // The connection string comes from ZENVAR_TEST_DATABASE, off the command line.
 
-#include "SampleRows.h"
+#include "support/SampleRows.h"
 #include "productiondb/Sender.h"
 
 #include <chrono>

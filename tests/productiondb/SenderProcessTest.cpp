@@ -1,8 +1,8 @@
 // Senders in processes of their own (send-rows): one killed while its rows wait,
 // and two benches writing at once.
 
-#include "DatabaseFixture.h"
-#include "SampleRows.h"
+#include "support/DatabaseFixture.h"
+#include "support/SampleRows.h"
 #include "productiondb/Database.h"
 #include "productiondb/Sender.h"
 #include "support/TestSupport.h"

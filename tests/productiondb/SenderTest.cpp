@@ -1,8 +1,8 @@
 // The sender against a real PostgreSQL: rows delivered with every column, in order,
 // each once, through outages, refusals and a server that stops answering.
 
-#include "DatabaseFixture.h"
-#include "SampleRows.h"
+#include "support/DatabaseFixture.h"
+#include "support/SampleRows.h"
 #include "productiondb/ConnectionString.h"
 #include "productiondb/Database.h"
 #include "productiondb/RowFile.h"
