@@ -7,6 +7,7 @@
 #include "record/RecordTime.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -21,17 +22,41 @@ namespace fs = std::filesystem;
 constexpr char kRowExtension[] = ".row";
 constexpr char kSetAsideFolder[] = "set-aside";
 
-// The row files of a folder, in the order they were written.
-std::vector<fs::path> rowFiles(const fs::path& folder)
+// The first row files of a folder, at most limit, in the order they were written. A
+// long backlog is read a batch at a time in memory that does not grow with it: only
+// the limit's worth of names is kept while the folder is read.
+std::vector<fs::path> rowFiles(const fs::path& folder, std::size_t limit = SIZE_MAX)
 {
-    std::vector<fs::path> files;
+    std::vector<fs::path> files;  // a heap, the latest of those kept on top
     std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (entry->path().extension() == kRowExtension)
-            files.push_back(entry->path());
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end && limit > 0; entry.increment(error)) {
+        if (entry->path().extension() != kRowExtension)
+            continue;
+        if (files.size() == limit) {
+            if (!(entry->path() < files.front()))
+                continue;
+            std::pop_heap(files.begin(), files.end());
+            files.pop_back();
+        }
+        files.push_back(entry->path());
+        std::push_heap(files.begin(), files.end());
     }
-    std::sort(files.begin(), files.end());
+    std::sort_heap(files.begin(), files.end());
     return files;
+}
+
+bool hasRows(const fs::path& folder)
+{
+    return !rowFiles(folder, 1).empty();
+}
+
+std::size_t rowCount(const fs::path& folder)
+{
+    std::size_t count = 0;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        count += entry->path().extension() == kRowExtension;
+    return count;
 }
 
 std::size_t filesIn(const fs::path& folder)
@@ -96,7 +121,7 @@ RowQueue::~RowQueue()
 {
     // Folders with rows left stay for a later sender; empty ones go.
     for (const auto& held : held_) {
-        if (rowFiles(held->path).empty())
+        if (!hasRows(held->path))
             held->hold->removeFolder();
     }
 }
@@ -131,7 +156,7 @@ void RowQueue::adoptAbandoned()
         auto hold = FolderHold::take(path);
         if (hold == nullptr)
             continue;  // its sender still runs
-        waiting_ += rowFiles(path).size();
+        waiting_ += rowCount(path);
         held_.push_back(std::make_unique<HeldFolder>(HeldFolder{path, std::move(hold), false}));
     }
     // Older senders' rows first: the folders' names begin with their start.
@@ -143,7 +168,7 @@ std::vector<QueuedRow> RowQueue::oldest(std::size_t count)
     const std::lock_guard lock(mutex_);
     std::vector<QueuedRow> rows;
     for (auto held = held_.begin(); held != held_.end() && rows.size() < count; ++held) {
-        const std::vector<fs::path> files = rowFiles((*held)->path);
+        const std::vector<fs::path> files = rowFiles((*held)->path, count - rows.size());
         for (std::size_t at = 0; at < files.size() && rows.size() < count; ++at)
             rows.push_back(QueuedRow{files[at], rowFromFileText(readWhole(files[at]))});
     }
@@ -157,7 +182,7 @@ void RowQueue::releaseEmptyFolders()
 {
     const std::lock_guard lock(mutex_);
     std::erase_if(held_, [](const auto& held) {
-        if (held->own || !rowFiles(held->path).empty())
+        if (held->own || hasRows(held->path))
             return false;
         held->hold->removeFolder();
         return true;

@@ -20,6 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies come from the libraries the programs link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shared database is PostgreSQL, reached through its ODBC driver.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "odbc-postgresql")
 set(CPACK_STRIP_FILES ON)
 # Permissions as Debian's policy has them, whatever the umask of the build.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
