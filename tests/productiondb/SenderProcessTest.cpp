@@ -76,17 +76,6 @@ private:
     std::optional<int> status_;
 };
 
-bool eventually(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 class SenderProcesses : public DatabaseTest {
 protected:
     void SetUp() override { initDatabase({connection}); }

@@ -80,18 +80,6 @@ std::vector<std::string> messagesOf(const std::string& station, int first, int c
     return messages;
 }
 
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 60s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 class Sending : public DatabaseTest {
 protected:
     void SetUp() override { initDatabase({connection}); }
