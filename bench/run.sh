@@ -4,7 +4,8 @@
 # operations, the real program under a virtual X display, the flashing station
 # (several adapters at once), the production line (16 places for 3 minutes) and the
 # line from its window against the command line (4 places, 2 minutes each), all in
-# network namespaces (root only).
+# network namespaces (root only), and the shared database against a PostgreSQL server
+# of its own.
 # Usage: bench/run.sh BUILD_DIR [RUNS]   (RUNS: repetitions of each figure, default 5)
 # The tables also go to BUILD_DIR/bench/results.md; Google Benchmark's own report and
 # progress notes go to standard error only.
@@ -42,6 +43,10 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
   if ! bench/line.sh "$BUILD"; then
     echo
     echo "The production line: not measured (see the message above)."
+  fi
+  if ! "$BUILD/bench/database-backlog"; then
+    echo
+    echo "The shared database: not measured (see the message above)."
   fi
   if ! bench/station_window.sh "$BUILD"; then
     echo

@@ -16,12 +16,13 @@ struct ExitStatusMeaning {
 
 inline constexpr ExitStatusMeaning kExitStatusTable[] = {
     {kSuccess, "success"},
-    {kSystemError, "system error: a socket or file error, or a reply that cannot be read"},
+    {kSystemError, "system error: a socket, file or database error, or a reply that cannot be read"},
     {kBadUsage, "bad usage: the command line is wrong"},
     {kFileRefused, "file refused: it cannot be opened, has the wrong size or is for another device"},
     {kNoAdapter, "no adapter answered"},
     {kUnsupportedDevice, "the controller is not a supported device"},
     {kTransferFailed, "the transfer failed: cycle power to the adapter and try again"},
+    {kUnitUnknown, "history: the database holds no update of that unit"},
     {kInterrupted, "interrupted with Ctrl+C"},
 };
 

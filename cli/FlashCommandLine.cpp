@@ -1,5 +1,7 @@
 #include "FlashCommandLine.h"
 
+#include "DatabaseCommands.h"
+
 #include "ExitStatus.h"
 #include "ProductVersion.h"
 #include "link/AdapterLink.h"
@@ -104,6 +106,11 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         "N"));
     CLI::Option* log = app.add_option("--log", options.logPath)->check(CLI::Validator(
         [](std::string& text) { return text.empty() ? "--log needs a file name" : ""; }, "FILE"));
+    CLI::Option* database = app.add_option("--database", options.database)->check(CLI::Validator(
+        [](std::string& text) {
+            return text.empty() ? "--database needs an ODBC connection string, or DSN=name" : "";
+        },
+        "CONNECTION"));
     app.add_option("words", words);
 
     try {
@@ -140,7 +147,7 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         options.units = units;
 
     if (words.empty())
-        reject("a command is missing: version, update FILE, detect, scan, line FILE or records");
+        reject("a command is missing: version, update FILE, detect, scan, line FILE, records, init-database or history");
     const std::string& command = words.front();
     if (command == "version" || command == "detect" || command == "scan" || command == "records") {
         options.command = command == "version" ? Command::Version
@@ -156,9 +163,26 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         if (words.size() > 2)
             reject(command + " takes one file, but got '" + words[2] + "' as well");
         options.imagePath = words[1];
+    } else if (command == "init-database" || command == "history") {
+        options.command = command == "history" ? Command::History : Command::InitDatabase;
+        if (database->count() == 0)
+            reject(command + " needs the database: --database CONNECTION");
+        if (options.command == Command::InitDatabase && words.size() > 1)
+            reject("init-database takes no argument, but got '" + words[1] + "'");
+        if (options.command == Command::History) {
+            if (words.size() != 2)
+                reject("history needs one unit's hardware address: history aa:bb:cc:dd:ee:ff");
+            const auto address = normalHardwareAddress(words[1]);
+            if (!address)
+                reject("'" + words[1] + "' is not a hardware address such as aa:bb:cc:dd:ee:ff");
+            options.hardwareAddress = *address;
+        }
     } else {
-        reject("unknown command '" + command + "': use version, update FILE, detect, scan, line FILE or records");
+        reject("unknown command '" + command +
+               "': use version, update FILE, detect, scan, line FILE, records, init-database or history");
     }
+    if (database->count() > 0 && options.command != Command::InitDatabase && options.command != Command::History)
+        reject("--database belongs to the init-database and history commands");
     if (options.command == Command::Line && !options.tracePath.empty())
         reject("--trace does not go with line: every unit keeps a record of its own");
     if (options.command != Command::Line) {
@@ -181,6 +205,8 @@ std::string helpText()
            "  or:  zenvar-flash [--host ADDRESS | --broadcast] [--interface NAME]... [--json] scan\n"
            "  or:  zenvar-flash [--host ADDRESS] [--interface NAME]... [--skip-version TEXT] [--units N] [--log FILE] [--json] [--quiet] line FILE.ZNVF\n"
            "  or:  zenvar-flash [--json] records\n"
+           "  or:  zenvar-flash --database CONNECTION [--json] init-database\n"
+           "  or:  zenvar-flash --database CONNECTION [--json] history HARDWARE-ADDRESS\n"
            "  or:  zenvar-flash --help | --version\n"
            "Reads the firmware version of the motor controller behind a Zenvar WiFi adapter,\n"
            "or programs new firmware into it, over UDP port 11880.\n"
@@ -198,6 +224,11 @@ std::string helpText()
            "                     at --host), each updating every unit that is powered on in\n"
            "                     front of it, once, until Ctrl+C or the batch is done\n"
            "  records            list the records of the recent operations, newest last\n"
+           "  init-database      make the table of unit updates in the database, its indexes\n"
+           "                     and the view of each unit's latest update, those missing\n"
+           "  history HARDWARE-ADDRESS  every update of that unit in the database, oldest\n"
+           "                     first (time, station, place, what it ran before, outcome,\n"
+           "                     message, image and its SHA-256, the record on that bench)\n"
            "\n"
            "Options:\n"
            "  --host ADDRESS     the adapter's IPv4 address or host name (default 192.168.4.1)\n"
@@ -216,6 +247,9 @@ std::string helpText()
            "                     (as version prints it) as they are, and log them as skipped\n"
            "  --units N          line: end once N units were updated (a batch)\n"
            "  --log FILE         line: append a row per unit to this CSV production log\n"
+           "  --database CONNECTION  the shared database of units: an ODBC connection string\n"
+           "                     (Driver={PostgreSQL Unicode};Server=...;Database=...) or\n"
+           "                     DSN=name; a password in it is never shown\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the program's version and exit\n"
            "\n"

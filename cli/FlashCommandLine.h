@@ -7,7 +7,7 @@
 
 namespace flash {
 
-enum class Command { Version, Update, Detect, Scan, Line, Records, Help, ShowVersion };
+enum class Command { Version, Update, Detect, Scan, Line, Records, InitDatabase, History, Help, ShowVersion };
 
 struct FlashOptions {
     Command command = Command::Help;
@@ -26,6 +26,9 @@ struct FlashOptions {
     std::optional<std::string> skipVersion;
     std::optional<int> units;
     std::string logPath;
+    // init-database and history: the ODBC connection string, and history's unit.
+    std::string database;
+    std::string hardwareAddress;  // as the line writes it, "aa:bb:cc:dd:ee:ff"
 };
 
 // The command line is wrong; the text says how, in plain words.

@@ -1,5 +1,6 @@
 // zenvar-flash: the loader on the command line.
 
+#include "DatabaseCommands.h"
 #include "ExitStatus.h"
 #include "FlashCommandLine.h"
 #include "FlashRun.h"
@@ -42,6 +43,10 @@ int main(int argc, char** argv)
         flash::listRecords(options, std::cout);
         return flash::kSuccess;
     }
+    if (options.command == flash::Command::InitDatabase)
+        return flash::runInitDatabase(options, std::cout, std::cerr);
+    if (options.command == flash::Command::History)
+        return flash::runHistory(options, std::cout, std::cerr);
     if (const auto problem = flash::interfaceProblem(options)) {
         std::cerr << "zenvar-flash: " << *problem << "\nTry 'zenvar-flash --help'.\n";
         return flash::kBadUsage;

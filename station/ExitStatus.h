@@ -12,6 +12,7 @@ enum ExitStatus : int {
     kNoAdapter = 4,
     kUnsupportedDevice = 5,
     kTransferFailed = 6,
+    kUnitUnknown = 7,  // history: the database holds no update of the unit
     kInterrupted = 130,
 };
 

@@ -20,9 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies come from the libraries the programs link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The event sounds the windows play (libcanberra's) are the desktop's sound theme;
-# without it they stay silent.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS sound-theme-freedesktop)
+# The event sounds the windows play (libcanberra's) are the desktop's sound theme,
+# without which they stay silent; the shared database is PostgreSQL, reached through
+# its ODBC driver.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop, odbc-postgresql")
 set(CPACK_STRIP_FILES ON)
 # Permissions as Debian's policy has them, whatever the umask of the build.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -85,6 +85,21 @@ TEST(FlashCommandLine, TheLineTakesItsBatchTheVersionToSkipAndItsLog)
     EXPECT_EQ(endless.logPath, "");
 }
 
+TEST(FlashCommandLine, TheDatabasesCommandsTakeTheConnectionAndAUnitsAddressInAnyForm)
+{
+    const std::string connection = "Driver={PostgreSQL Unicode};Server=db;PWD={a;b}";
+    const FlashOptions init = flash::parseCommandLine({"--database", connection, "init-database"});
+    EXPECT_EQ(init.command, Command::InitDatabase);
+    EXPECT_EQ(init.database, connection);
+    for (const std::string typed : {"AA:BB:cc:dd:ee:0F", "aa-bb-CC-dd-ee-0f"}) {
+        const FlashOptions history = flash::parseCommandLine({"--json", "history", typed, "--database=DSN=production"});
+        EXPECT_EQ(history.command, Command::History);
+        EXPECT_EQ(history.hardwareAddress, "aa:bb:cc:dd:ee:0f");
+        EXPECT_EQ(history.database, "DSN=production");
+        EXPECT_TRUE(history.json);
+    }
+}
+
 TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
 {
     struct Case {
@@ -143,6 +158,16 @@ TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
         {{"--units", "1000000", "line", "FW.ZNVF"}, "--units needs a whole number"},
         {{"--skip-version=", "line", "FW.ZNVF"}, "--skip-version needs a value after '='"},
         {{"--log", "", "line", "FW.ZNVF"}, "--log needs a file name"},
+        // The database's commands need it; the others do not take it.
+        {{"init-database"}, "init-database needs the database: --database CONNECTION"},
+        {{"history", "aa:bb:cc:dd:ee:ff"}, "history needs the database"},
+        {{"--database", "DSN=x", "history"}, "history needs one unit's hardware address"},
+        {{"--database", "DSN=x", "history", "aa:bb:cc:dd:ee"}, "'aa:bb:cc:dd:ee' is not a hardware address"},
+        {{"--database", "DSN=x", "history", "aa:bb:cc:dd:ee:fg"}, "is not a hardware address"},
+        {{"--database", "DSN=x", "history", "aa:bb-cc:dd:ee:ff"}, "is not a hardware address"},
+        {{"--database", "DSN=x", "init-database", "now"}, "init-database takes no argument, but got 'now'"},
+        {{"--database", "", "init-database"}, "--database needs an ODBC connection string"},
+        {{"--database", "DSN=x", "version"}, "--database belongs to the init-database and history commands"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -171,7 +196,7 @@ TEST(FlashHelp, ListsEveryExitStatusOnceAndEachIsDistinct)
         expected += "  " + code + row.meaning + "\n";
     }
     EXPECT_EQ(help.substr(table + 14), expected);
-    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 130}));
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 130}));
 }
 
 }  // namespace
