@@ -57,6 +57,19 @@ bool wellFormedHost(const std::string& host)
 
 }  // namespace
 
+const char* commandWord(Command command)
+{
+    switch (command) {
+    case Command::Version: return "version";
+    case Command::Update: return "update";
+    case Command::Detect: return "detect";
+    case Command::Scan: return "scan";
+    case Command::Line: return "line";
+    case Command::Records: return "records";
+    default: return "";
+    }
+}
+
 FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
 {
     FlashOptions options;

@@ -28,6 +28,10 @@ struct FlashOptions {
     std::string logPath;
 };
 
+// The command as it is typed: "version", "update", "detect", "scan", "line",
+// "records"; empty for --help and --version.
+const char* commandWord(Command command);
+
 // The command line is wrong; the text says how, in plain words.
 class UsageError : public std::runtime_error {
 public:

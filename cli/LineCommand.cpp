@@ -38,10 +38,18 @@ int runLine(const FlashOptions& options, const Streams& streams)
     const std::vector<std::string> interfaces = options.interfaces.empty() ? std::vector<std::string>{""} : options.interfaces;
     FlashOptions update = options;
     update.command = Command::Update;
-    station::LinkPlaces places(interfaces, options.host, options.imagePath,
-                               [&update, &warning](const std::string& interfaceName) {
-                                   return startRecord(update, interfaceName, warning);
-                               });
+    std::unique_ptr<station::LinkPlaces> places;
+    try {
+        places = std::make_unique<station::LinkPlaces>(
+            interfaces, options.host, options.imagePath,
+            [&update, &warning](const std::string& interfaceName) {
+                return startRecord(update, interfaceName, warning);
+            },
+            "zenvar-flash line");
+    } catch (const net::InterfaceInUse& error) {
+        streams.messages << "zenvar-flash: " << error.what() << "\n";
+        return kSystemError;
+    }
     std::vector<std::string> names;
     for (const std::string& interfaceName : interfaces)
         names.push_back(interfaceName.empty() ? options.host : interfaceName);
@@ -51,7 +59,7 @@ int runLine(const FlashOptions& options, const Streams& streams)
     plan.units = options.units;
     plan.imagePath = options.imagePath;
     LineBoard board(names);
-    station::ProductionLine line(plan, places.setups(), board, log.get());
+    station::ProductionLine line(plan, places->setups(), board, log.get());
     installLineInterruptHandler();
 
     std::atomic<bool> ended = false;

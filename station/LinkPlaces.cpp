@@ -30,13 +30,18 @@ LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::str
 }  // namespace
 
 LinkPlaces::LinkPlaces(const std::vector<std::string>& interfaces, const std::string& host,
-                       const std::string& imagePath, StartRecord startRecord)
+                       const std::string& imagePath, StartRecord startRecord, const std::string& program)
 {
     for (const std::string& interfaceName : interfaces) {
         Place& place = places_.emplace_back();
         place.interfaceName = interfaceName;
         place.link.InterfaceName = interfaceName;
-        const unsigned index = interfaceName.empty() ? 0 : net::findInterface(interfaceName).index;
+        unsigned index = 0;
+        if (!interfaceName.empty()) {
+            const net::NetworkInterface found = net::findInterface(interfaceName);
+            index = found.index;
+            place.lock.emplace(found.name, program);
+        }
         place.access = std::make_unique<LinkPlaceAccess>(
             place.link, host, unitUpdate(host, imagePath, interfaceName, index, startRecord),
             [index](const net::Endpoint& sender) { return net::hardwareAddressOf(sender.address, index).value_or(""); });

@@ -370,6 +370,7 @@ void StationWindow::lineEnded(const station::LineTotals& totals, const std::stri
     if (lineThread_.joinable())
         lineThread_.join();
     line_.reset();
+    places_.close();
     observer_.reset();
     log_.reset();
     lockSettings(false);

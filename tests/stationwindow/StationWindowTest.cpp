@@ -2,6 +2,7 @@
 // virtual time: Start checks the settings, the rows follow the places, the log
 // takes every unit, and Stop, the second Stop and closing end the line as they say.
 
+#include "net/InterfaceLock.h"
 #include "net/NetworkInterface.h"
 #include "record/PathText.h"
 #include "stationwindow/PlaceSource.h"
@@ -93,6 +94,9 @@ public:
     std::vector<std::string> opened;
     // An interface gone since the window listed it: opening it fails as on the system.
     std::string gone;
+    // An interface that another program holds.
+    std::string inUse;
+    int closes = 0;
 
     std::vector<stationwindow::PlaceChoice> choices() override { return offered; }
 
@@ -101,6 +105,8 @@ public:
     {
         if (std::find(interfaces.begin(), interfaces.end(), gone) != interfaces.end())
             throw net::InterfaceError(gone, net::InterfaceError::Reason::Unknown, {});
+        if (std::find(interfaces.begin(), interfaces.end(), inUse) != interfaces.end())
+            throw net::InterfaceInUse(inUse, {"zenvar-flash line", 4242});
         opened = interfaces;
         places_.clear();
         std::vector<station::PlaceSetup> setups;
@@ -116,6 +122,12 @@ public:
             setups.push_back({name, places_.back()->access});
         }
         return setups;
+    }
+
+    void close() override
+    {
+        ++closes;
+        places_.clear();
     }
 
 private:
@@ -407,6 +419,30 @@ TEST_F(StationWindowTest, AnInterfaceGoneSinceRefreshIsRefusedWithABox)
     EXPECT_FALSE(window->lineRunning());
     EXPECT_EQ(settingsEnabled(), kIdle);
     EXPECT_FALSE(window->rows[0].pbProgress.visible());
+}
+
+TEST_F(StationWindowTest, AnInterfaceInUseByAnotherProgramIsRefusedWithABoxThatNamesIt)
+{
+    bench.inUse = "pc2";
+    fillIn();
+    window->btStart.click();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "pc2 is in use by zenvar-flash line (process 4242)");
+    EXPECT_FALSE(window->lineRunning());
+    EXPECT_EQ(settingsEnabled(), kIdle);
+}
+
+// A line that has stopped holds its interfaces no more: a line on the command line
+// may start there.
+TEST_F(StationWindowTest, ALineThatHasStoppedLetsGoOfItsInterfaces)
+{
+    fillIn();
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    EXPECT_EQ(bench.closes, 0);
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    EXPECT_EQ(bench.closes, 1);
 }
 
 TEST_F(StationWindowTest, ALogThatCannotTakeRowsIsToldOnceAndTheLineGoesOn)
