@@ -291,6 +291,44 @@ TEST_F(Line, CtrlCTwiceAbortsAfterAConfirmedBlock)
     EXPECT_EQ(rows[1][6], "130");
 }
 
+// A line holds its interfaces: every other program that would talk through one of
+// them is refused, for root as for the line's own user, by the interface's name or
+// its index, and names the line; the unit gets one update only.
+TEST_F(Line, AnInterfaceOfTheLineIsRefusedToEveryOtherProgram)
+{
+    startLine({});
+    powerOn(0, "02:00:00:00:01:0a", {"--delay", "20"});
+    ASSERT_TRUE(current[0]->waitForCommand("<data block 5>", 30s)) << current[0]->logText();
+    const std::string shown = runOrThrow({"ip", "-n", network->pcSide(), "-o", "link", "show", "dev", "pc1"});
+    const std::string index = shown.substr(0, shown.find(':'));
+    const std::string refusal =
+        "zenvar-flash: pc1 is in use by zenvar-flash line (process " + std::to_string(line->pid()) + ")\n";
+    const std::string flash = ZENVAR_FLASH_PATH, imageFile = imagePath().string();
+    const std::vector<std::vector<std::string>> others{
+        network->inPc({flash, "--no-record", "--interface", "pc1", "update", imageFile}),
+        network->inPcAsUser({flash, "--no-record", "--interface", index, "update", imageFile}),
+        network->inPcAsUser({flash, "--no-record", "--interface", "pc1", "--interface", "pc2", "version"}),
+        network->inPcAsUser({flash, "--no-record", "--interface", "pc1", "detect"}),
+        network->inPcAsUser({flash, "--no-record", "--interface", "pc1", "line", imageFile}),
+    };
+    for (const std::vector<std::string>& other : others) {
+        const RunResult refused = run(other);
+        EXPECT_EQ(refused.exitCode, 1) << ::testing::PrintToString(other) << refused.output;
+        EXPECT_EQ(refused.output, refusal) << ::testing::PrintToString(other);
+    }
+    // scan leaves it alone, and says who holds it.
+    const RunResult scanned = run(network->inPcAsUser({flash, "--no-record", "--interface", "pc1", "scan"}));
+    EXPECT_NE(scanned.output.find("pc1  192.168.4.2/24  in use by zenvar-flash line (process " +
+                                  std::to_string(line->pid()) + "); nothing sent\n"),
+              std::string::npos)
+        << scanned.output;
+
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+    expectProbesUpdateProbes(current[0]->commands(),
+                             detectionCommands(false) + transferCommands(expectedBlocks(image)));
+}
+
 TEST_F(Line, VersionAndDetectTellTheAdaptersHardwareAddress)
 {
     powerOn(1, "02:00:00:00:02:0c", {});

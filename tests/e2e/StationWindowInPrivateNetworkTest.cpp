@@ -200,6 +200,31 @@ TEST_F(StationWindowInPrivateNetwork, UpdatesAUnitAtEachPlaceLogsItStopsAndClose
     }
 }
 
+// The window's line holds its interfaces: zenvar-flash is refused there, with the
+// window named, until the line has stopped.
+TEST_F(StationWindowInPrivateNetwork, ItsLineHoldsItsInterfacesUntilItStops)
+{
+    const std::vector<std::string> version{ZENVAR_FLASH_PATH, "--no-record", "--interface", "pc1", "version"};
+    try {
+        startLineOnBothPlaces();
+        ASSERT_NO_FATAL_FAILURE(awaitUpdates());
+        for (const std::vector<std::string>& other :
+             {version, std::vector<std::string>{ZENVAR_FLASH_PATH, "--no-record", "--interface", "pc1", "line",
+                                                imagePath().string()}}) {
+            const RunResult refused = run(network->inPc(other));
+            EXPECT_EQ(refused.exitCode, 1) << refused.output;
+            EXPECT_TRUE(refused.output.starts_with("zenvar-flash: pc1 is in use by zenvar-station (process "))
+                << refused.output;
+        }
+        ASSERT_NO_FATAL_FAILURE(stopLine());
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    const RunResult after = run(network->inPc(version));
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_NE(after.output.find("10.00.FE"), std::string::npos) << after.output;
+}
+
 using StationScreenReaderInPrivateNetwork = StationWindowTest;
 
 TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOutcome)
