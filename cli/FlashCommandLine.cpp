@@ -174,6 +174,9 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
     }
     if (options.command == Command::Line && !options.tracePath.empty())
         reject("--trace does not go with line: every unit keeps a record of its own");
+    // A unit is the one adapter that answers a place: whoever answers a broadcast is not.
+    if (options.command == Command::Line && options.broadcast)
+        reject("--broadcast does not go with line: each place talks to the adapter at --host");
     if (options.command != Command::Line) {
         for (const CLI::Option* lineOnly : {skip, batch, log}) {
             if (lineOnly->count() > 0)
