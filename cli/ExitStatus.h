@@ -23,6 +23,9 @@ inline constexpr ExitStatusMeaning kExitStatusTable[] = {
     {kUnsupportedDevice, "the controller is not a supported device"},
     {kTransferFailed, "the transfer failed: cycle power to the adapter and try again"},
     {kInterrupted, "interrupted with Ctrl+C"},
+    {kHungUp, "stopped as by Ctrl+C because the terminal closed (SIGHUP)"},
+    {kOutputClosed, "stopped as by Ctrl+C because standard output or error closed (SIGPIPE)"},
+    {kTerminated, "stopped as by Ctrl+C by SIGTERM (a service manager, a shutdown)"},
 };
 
 }  // namespace flash

@@ -22,7 +22,6 @@ using namespace std::chrono_literals;
 
 int runLine(const FlashOptions& options, const Streams& streams)
 {
-    const auto start = Clock::now();
     // A line that cannot log is refused before any unit is touched.
     std::unique_ptr<record::ProductionLog> log;
     if (!options.logPath.empty()) {
@@ -50,17 +49,24 @@ int runLine(const FlashOptions& options, const Streams& streams)
         streams.messages << "zenvar-flash: " << error.what() << "\n";
         return kSystemError;
     }
+    installLineInterruptHandler();
+    return runLineAt(options, streams, places->setups(), log.get());
+}
+
+int runLineAt(const FlashOptions& options, const Streams& streams, const std::vector<station::PlaceSetup>& places,
+              record::ProductionLog* log, const LineInterrupts& interrupts)
+{
+    const auto start = Clock::now();
     std::vector<std::string> names;
-    for (const std::string& interfaceName : interfaces)
-        names.push_back(interfaceName.empty() ? options.host : interfaceName);
+    for (const station::PlaceSetup& place : places)
+        names.push_back(place.interfaceName.empty() ? options.host : place.interfaceName);
 
     station::LinePlan plan;
     plan.rules.skipVersion = options.skipVersion;
     plan.units = options.units;
     plan.imagePath = options.imagePath;
     LineBoard board(names);
-    station::ProductionLine line(plan, places->setups(), board, log.get());
-    installLineInterruptHandler();
+    station::ProductionLine line(plan, places, board, log);
 
     std::atomic<bool> ended = false;
     station::LineTotals totals;
@@ -72,7 +78,7 @@ int runLine(const FlashOptions& options, const Streams& streams)
     int pressesHeard = 0;
     for (bool last = false; !last;) {
         last = ended;
-        const int presses = interruptsRequested();
+        const int presses = interrupts.presses();
         if (presses > pressesHeard && !options.quiet) {
             display.interrupted();
             streams.messages << (presses == 1 ? "Stopping: no new unit is started; the running updates finish. "
@@ -88,7 +94,7 @@ int runLine(const FlashOptions& options, const Streams& streams)
     }
     running.join();
 
-    const int status = line.aborted() ? kInterrupted : kSuccess;
+    const int status = line.aborted() ? interrupts.status() : kSuccess;
     totals.running = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     if (options.json) {
         nlohmann::ordered_json summary;

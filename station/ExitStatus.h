@@ -13,6 +13,10 @@ enum ExitStatus : int {
     kUnsupportedDevice = 5,
     kTransferFailed = 6,
     kInterrupted = 130,
+    // Stopped as Ctrl+C stops it by another signal: 128 + its number.
+    kHungUp = 129,        // SIGHUP: the terminal closed
+    kOutputClosed = 141,  // SIGPIPE: whoever read standard output or error has gone
+    kTerminated = 143,    // SIGTERM: a service manager, a shutdown
 };
 
 }  // namespace station

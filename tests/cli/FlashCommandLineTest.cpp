@@ -195,7 +195,7 @@ TEST(FlashHelp, ListsEveryExitStatusOnceAndEachIsDistinct)
         expected += "  " + code + row.meaning + "\n";
     }
     EXPECT_EQ(help.substr(table + 14), expected);
-    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 130}));
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 130, 129, 141, 143}));
 }
 
 }  // namespace

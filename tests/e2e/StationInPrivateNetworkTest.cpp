@@ -283,6 +283,24 @@ TEST_F(Station, ParallelUpdateGivesEachAdapterItsOwnExchangeAndFaultsStayAlone)
     }
 }
 
+// SIGTERM stops them as Ctrl+C does, and the station ends with its status.
+TEST_F(Station, SigtermStopsEveryTargetAsCtrlCDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(build({{"--delay", "40"}, {"--delay", "40"}}, false));
+    Child program(flash(everyInterface(2) + std::vector<std::string>{"update", imagePath().string()}),
+                  {folder.file("flash.out"), {}});
+    for (const auto& adapter : adapters)
+        ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 30s)) << adapter->logText();
+    ::kill(program.pid(), SIGTERM);
+    const std::optional<int> status = program.wait(30s);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << readText(folder.file("flash.out"));
+    EXPECT_EQ(WEXITSTATUS(*status), 143) << readText(folder.file("flash.out"));
+    for (const auto& adapter : adapters) {
+        adapter->stop();
+        EXPECT_EQ(adapter->commands().back(), "Q") << adapter->logText();
+    }
+}
+
 TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
 {
     // Slow replies keep the transfers going long enough to be interrupted midway.
