@@ -116,6 +116,9 @@ StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
     btStart.OnClick = [this] { btStartClick(); };
     btStop.OnClick = [this] { btStopClick(); };
     OnCloseQuery = [this] { return closeQuery(); };
+    // Logged off or shut down: the running updates stop as after the second Stop,
+    // their rows and records written, before the program ends.
+    OnSessionEnd = [this] { endLine(); };
 
     // A system that cannot list its interfaces now may later: Refresh tries again.
     application.dispatch([this] { btRefreshClick(); });

@@ -5,7 +5,9 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <csignal>
 #include <ostream>
+#include <thread>
 
 // ---- Question box ----
 
@@ -171,4 +173,61 @@ TEST_F(QtWindowFixture, ClosingFromTheProgramDoesNotAsk)
     application.close(*form);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(window->isVisible());
+}
+
+// SIGTERM or SIGHUP (a service manager, a shutdown, a closed terminal) to a window
+// that has something to finish: the form finishes it on the window's thread, as an
+// event handler, and the message loop ends. Afterwards the signals do what they did.
+TEST_F(QtWindowFixture, AStopSignalEndsTheLoopOnceTheFormHasFinishedWhatItMust)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        LoopWatchdog watchdog;
+        int finished = 0;
+        bool onThisThread = false, asHandler = false;
+        const std::thread::id windowThread = std::this_thread::get_id();
+        form->OnSessionEnd = [&] {
+            ++finished;
+            onThisThread = std::this_thread::get_id() == windowThread;
+            asHandler = application.busy();
+        };
+        // A window that would ask first: nobody is there to answer.
+        form->OnCloseQuery = [] { return false; };
+        QTimer::singleShot(0, [signal] { std::raise(signal); });
+
+        platform.runMessageLoop(*form);
+
+        EXPECT_FALSE(watchdog.fired);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(onThisThread);
+        EXPECT_TRUE(asHandler);
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+}
+
+// The program told to quit: the form finishes what it must before the loop ends.
+TEST_F(QtWindowFixture, QuittingHasTheFormFinishWhatItMust)
+{
+    LoopWatchdog watchdog;
+    int finished = 0;
+    form->OnSessionEnd = [&] { ++finished; };
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    platform.runMessageLoop(*form);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(finished, 1);
+}
+
+// A window with nothing to finish leaves the signals to the system.
+TEST_F(QtWindowFixture, AWindowWithNothingToFinishLeavesTheSignalsAlone)
+{
+    LoopWatchdog watchdog;
+    struct sigaction during {};
+    QTimer::singleShot(0, [&] {
+        ::sigaction(SIGTERM, nullptr, &during);
+        QCoreApplication::quit();
+    });
+    platform.runMessageLoop(*form);
+    EXPECT_EQ(during.sa_handler, SIG_DFL);
 }

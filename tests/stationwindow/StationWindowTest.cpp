@@ -403,6 +403,23 @@ TEST_F(StationWindowTest, ClosingDuringAnUpdateAsksAndClosesOnceTheUpdateHasFini
     EXPECT_FALSE(held->stoppedByLine);
 }
 
+// Logged off or shut down while a unit is being updated: before the program may end,
+// its update stops as after the second Stop, and its row is written. Nobody is
+// there to answer a question.
+TEST_F(StationWindowTest, TheEndOfTheSessionStopsTheRunningUpdatesAsTheSecondStopDoes)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    application.sessionEnds(*window);
+    EXPECT_EQ(held->updates, 1);
+    EXPECT_TRUE(held->stoppedByLine);
+    EXPECT_TRUE(platform.questions.empty());
+    const CsvRows rows = readCsvFile(logPath_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][5], "failed");
+    EXPECT_EQ(rows[1][6], "130");
+}
+
 TEST_F(StationWindowTest, AnIdleWindowClosesWithoutAQuestion)
 {
     EXPECT_TRUE(application.requestClose(*window));

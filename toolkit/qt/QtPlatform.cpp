@@ -2,12 +2,17 @@
 
 #include "toolkit/Form.h"
 #include "toolkit/OpenDialog.h"
+#include "toolkit/Application.h"
 #include "toolkit/qt/QtWidgets.h"
+#include "toolkit/qt/StopSignals.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSessionManager>
+
+#include <optional>
 
 namespace tk {
 
@@ -32,8 +37,23 @@ void QtPlatform::runMessageLoop(Form& mainForm)
     mainWindow_ = window;
     // Closing the main window, the one window of its own, ends QApplication::exec.
     QApplication::setQuitOnLastWindowClosed(true);
+    // The session ends, or the program is told to end: the form finishes what must
+    // not be cut off. A program told to end leaves its loops (without asking its
+    // windows to close, as quit() would: nobody is there to answer), and the end of
+    // the loop has it finish.
+    Application& application = mainForm.application();
+    const QMetaObject::Connection ending =
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, window,
+                         [&application, &mainForm](QSessionManager&) { application.sessionEnds(mainForm); });
+    const QMetaObject::Connection quitting = QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit, window, [&application, &mainForm] { application.sessionEnds(mainForm); });
+    std::optional<qt::StopSignals> told;
+    if (mainForm.OnSessionEnd)
+        told.emplace([] { QCoreApplication::exit(0); });
     window->show();
     QApplication::exec();
+    QObject::disconnect(ending);
+    QObject::disconnect(quitting);
 }
 
 void QtPlatform::processMessages()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace tk::qt {
+
+// SIGTERM and SIGHUP (a service manager, a shutdown, a closed terminal) heard on
+// the window's thread, while the object lives: the handler writes a byte into a
+// pipe of its own, whose end the event loop watches, and heard runs there. Before
+// and after, the signals do what they did.
+class StopSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit StopSignals(std::function<void()> heard);
+    ~StopSignals() override;
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    std::function<void()> heard_;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace tk::qt
