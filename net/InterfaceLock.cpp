@@ -3,7 +3,9 @@
 
 #include "net/InterfaceLock.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace net {
 namespace {
@@ -68,6 +70,18 @@ InterfaceHolder holderFromText(const std::string& text)
         holder.processId = 0;
     }
     return holder;
+}
+
+InterfaceHolder holderOnceWritten(const std::function<std::string()>& read)
+{
+    using namespace std::chrono_literals;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const InterfaceHolder holder = holderFromText(read());
+        if (!holder.program.empty())
+            return holder;
+        std::this_thread::sleep_for(10ms);
+    }
+    return {};
 }
 
 }  // namespace net

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -64,5 +65,8 @@ std::string lockNameOf(const std::string& interfaceName);
 // What the holder leaves for the programs it refuses: "program\nprocess id\n", and back.
 std::string holderText(const InterfaceHolder& holder);
 InterfaceHolder holderFromText(const std::string& text);
+// The holder from what read() gives, waiting a moment for one that has just taken
+// the lock to write itself there; not known when it has not.
+InterfaceHolder holderOnceWritten(const std::function<std::string()>& read);
 
 }  // namespace net

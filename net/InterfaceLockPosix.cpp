@@ -11,9 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace net {
 namespace {
@@ -75,19 +73,6 @@ std::string contents(int descriptor)
     }
 }
 
-// The holder writes itself into the file just after it took the lock: a moment.
-InterfaceHolder holderOf(int descriptor)
-{
-    using namespace std::chrono_literals;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const InterfaceHolder holder = holderFromText(contents(descriptor));
-        if (!holder.program.empty())
-            return holder;
-        std::this_thread::sleep_for(10ms);
-    }
-    return {};
-}
-
 bool sameFile(int descriptor, const std::string& path)
 {
     struct stat held {}, named {};
@@ -129,7 +114,7 @@ InterfaceLock::InterfaceLock(const std::string& interfaceName, const std::string
                 ::close(descriptor);
                 cannotLock(interfaceName, path, error);
             }
-            InterfaceHolder holder = holderOf(descriptor);
+            InterfaceHolder holder = holderOnceWritten([descriptor] { return contents(descriptor); });
             ::close(descriptor);
             throw InterfaceInUse(interfaceName, std::move(holder));
         }

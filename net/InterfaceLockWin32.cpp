@@ -10,11 +10,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace net {
 namespace {
@@ -59,19 +57,6 @@ std::string readHolderText(const std::string& interfaceName)
     return text;
 }
 
-// The holder names itself just after it took the mutex: a moment.
-InterfaceHolder holderOf(const std::string& interfaceName)
-{
-    using namespace std::chrono_literals;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const InterfaceHolder holder = holderFromText(readHolderText(interfaceName));
-        if (!holder.program.empty())
-            return holder;
-        std::this_thread::sleep_for(10ms);
-    }
-    return {};
-}
-
 }  // namespace
 
 struct InterfaceLock::Held {
@@ -106,7 +91,7 @@ InterfaceLock::InterfaceLock(const std::string& interfaceName, const std::string
     const DWORD waited = WaitForSingleObject(mutex, 0);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         CloseHandle(mutex);
-        throw InterfaceInUse(interfaceName, holderOf(interfaceName));
+        throw InterfaceInUse(interfaceName, holderOnceWritten([&] { return readHolderText(interfaceName); }));
     }
     const InterfaceHolder me{program, GetCurrentProcessId()};
     {

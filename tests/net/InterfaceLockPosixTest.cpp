@@ -4,6 +4,7 @@
 // network namespace are others, whatever their names.
 
 #include "net/InterfaceLock.h"
+#include "support/InterfaceLockRefusal.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@ namespace {
 
 using net::InterfaceInUse;
 using net::InterfaceLock;
-
-std::optional<InterfaceInUse> refusal(const std::string& interfaceName)
-{
-    try {
-        InterfaceLock taken(interfaceName, "the second program");
-        return std::nullopt;
-    } catch (const InterfaceInUse& refused) {
-        return refused;
-    }
-}
 
 // A child that takes the lock as user (root: 0), says so on a pipe, and waits to be killed.
 class Holder {
@@ -88,7 +79,7 @@ std::string unusedInterfaceName(const TempDir& folder)
 void expectHeldBy(const std::string& name, const Holder& child)
 {
     ASSERT_TRUE(child.holding());
-    const auto refused = refusal(name);
+    const auto refused = lockRefusal(name);
     ASSERT_TRUE(refused);
     EXPECT_EQ(std::string(refused->what()),
               name + " is in use by zenvar-flash line (process " + std::to_string(child.pid()) + ")");
@@ -109,7 +100,7 @@ TEST(InterfaceLockBetweenProcesses, AChildHoldsItUntilItIsKilledAndAnyUserTakesI
         Holder taker(name, next);
         expectHeldBy(name, taker);
         taker.kill();
-        EXPECT_FALSE(refusal(name));
+        EXPECT_FALSE(lockRefusal(name));
     }
 }
 

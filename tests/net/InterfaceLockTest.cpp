@@ -4,6 +4,7 @@
 // InterfaceLockPosixTest's and the Windows suite's.
 
 #include "net/InterfaceLock.h"
+#include "support/InterfaceLockRefusal.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@ std::string unusedInterfaceName(const TempDir& folder, const std::string& suffix
     return "test-" + folder.path().filename().string() + suffix;
 }
 
-// The refusal that taking interfaceName meets now; nothing when it could be taken.
-std::optional<InterfaceInUse> refusal(const std::string& interfaceName)
-{
-    try {
-        InterfaceLock taken(interfaceName, "the second program");
-        return std::nullopt;
-    } catch (const InterfaceInUse& refused) {
-        return refused;
-    }
-}
-
 TEST(InterfaceLock, AHeldInterfaceIsRefusedWithItsHolderUntilItIsLetGo)
 {
     TempDir folder;
@@ -43,7 +33,7 @@ TEST(InterfaceLock, AHeldInterfaceIsRefusedWithItsHolderUntilItIsLetGo)
         std::optional<InterfaceLock> held;
         held.emplace(name, "zenvar-flash line");
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const auto refused = refusal(name);
+            const auto refused = lockRefusal(name);
             ASSERT_TRUE(refused) << "taken twice, attempt " << attempt;
             EXPECT_EQ(refused->interfaceName(), name);
             EXPECT_EQ(refused->holder().program, "zenvar-flash line");
@@ -52,14 +42,14 @@ TEST(InterfaceLock, AHeldInterfaceIsRefusedWithItsHolderUntilItIsLetGo)
                                                         std::to_string(refused->holder().processId) + ")");
         }
         // Another interface, whose name differs only where a lock's name escapes it.
-        EXPECT_FALSE(refusal(other));
+        EXPECT_FALSE(lockRefusal(other));
         // Moved, the lock is still held.
         InterfaceLock moved = std::move(*held);
         held.reset();
-        EXPECT_TRUE(refusal(name));
+        EXPECT_TRUE(lockRefusal(name));
     }
-    EXPECT_FALSE(refusal(name));
-    EXPECT_FALSE(refusal(name)) << "a lock let go once is let go for good";
+    EXPECT_FALSE(lockRefusal(name));
+    EXPECT_FALSE(lockRefusal(name)) << "a lock let go once is let go for good";
 }
 
 TEST(InterfaceLock, AnotherThreadOfTheHolderIsRefusedToo)
@@ -68,7 +58,7 @@ TEST(InterfaceLock, AnotherThreadOfTheHolderIsRefusedToo)
     const std::string name = unusedInterfaceName(folder, "");
     const InterfaceLock held(name, "zenvar-station");
     std::optional<InterfaceInUse> refused;
-    std::thread([&] { refused = refusal(name); }).join();
+    std::thread([&] { refused = lockRefusal(name); }).join();
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->holder().program, "zenvar-station");
 }

@@ -3,6 +3,7 @@
 // killed without letting go, the interface is free.
 
 #include "net/InterfaceLock.h"
+#include "support/InterfaceLockRefusal.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@
 #include <string>
 
 namespace {
-
-std::optional<std::string> refusal(const std::string& interfaceName)
-{
-    try {
-        net::InterfaceLock taken(interfaceName, "the second program");
-        return std::nullopt;
-    } catch (const net::InterfaceInUse& refused) {
-        return refused.what();
-    }
-}
 
 // interface-holder.exe, beside this suite, holding the interface until killed.
 class Holder {
@@ -92,10 +83,12 @@ TEST(InterfaceLockBetweenProcesses, AnotherProcessHoldsItUntilItIsKilled)
     const std::string name = "Wi-Fi " + folder.path().filename().string();
     Holder holder(name, "zenvar-flash line");
     ASSERT_EQ(holder.said(), "held\r\n");
-    EXPECT_EQ(refusal(name).value_or("not refused"),
+    const auto refused = lockRefusal(name);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(std::string(refused->what()),
               name + " is in use by zenvar-flash line (process " + std::to_string(holder.processId()) + ")");
     holder.kill();
-    EXPECT_EQ(refusal(name), std::nullopt);
+    EXPECT_FALSE(lockRefusal(name));
 }
 
 }  // namespace
