@@ -140,8 +140,9 @@ TEST(LineBoard, EveryChangeOfStateIsAPlainLineInOrderAndProgressIsNone)
     // And the display writes them all, whatever came with them.
     flash::FlashOptions options;
     std::ostringstream out, messages;
+    const flash::Streams streams{out, messages, false};
     const std::vector<std::string> names{"pc1", "pc2"};
-    flash::LineDisplay display(options, {out, messages, false}, names);
+    flash::LineDisplay display(options, streams, names);
     board.placeChanged(0, placeIn(PlaceState::Updating, "02:00:00:00:01:0b"));
     board.placeChanged(0, placeIn(PlaceState::Done, "02:00:00:00:01:0b"));
     flash::LineBoard::News shown = board.take(0ms);
