@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <thread>
 
@@ -177,33 +179,28 @@ TEST_F(QtWindowFixture, ClosingFromTheProgramDoesNotAsk)
 
 // SIGTERM or SIGHUP (a service manager, a shutdown, a closed terminal) to a window
 // that has something to finish: the form finishes it on the window's thread, as an
-// event handler, and the message loop ends. Afterwards the signals do what they did.
-TEST_F(QtWindowFixture, AStopSignalEndsTheLoopOnceTheFormHasFinishedWhatItMust)
+// event handler, though the window would ask before it closed; then the program
+// ends as the signal ends a program, and its status says so.
+TEST_F(QtWindowFixture, AStopSignalEndsTheProgramOnceTheFormHasFinishedWhatItMust)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE("signal " + std::to_string(signal));
-        LoopWatchdog watchdog;
-        int finished = 0;
-        bool onThisThread = false, asHandler = false;
-        const std::thread::id windowThread = std::this_thread::get_id();
-        form->OnSessionEnd = [&] {
-            ++finished;
-            onThisThread = std::this_thread::get_id() == windowThread;
-            asHandler = application.busy();
-        };
-        // A window that would ask first: nobody is there to answer.
-        form->OnCloseQuery = [] { return false; };
-        QTimer::singleShot(0, [signal] { std::raise(signal); });
-
-        platform.runMessageLoop(*form);
-
-        EXPECT_FALSE(watchdog.fired);
-        EXPECT_EQ(finished, 1);
-        EXPECT_TRUE(onThisThread);
-        EXPECT_TRUE(asHandler);
-        struct sigaction now {};
-        ::sigaction(signal, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);
+        EXPECT_EXIT(
+            {
+                LoopWatchdog watchdog;
+                const std::thread::id windowThread = std::this_thread::get_id();
+                form->OnSessionEnd = [&] {
+                    if (std::this_thread::get_id() == windowThread && application.busy())
+                        std::fputs("finished on the window's thread, as a handler\n", stderr);
+                };
+                form->OnCloseQuery = [] { return false; };  // nobody is there to answer
+                QTimer::singleShot(0, [signal] { std::raise(signal); });
+                platform.runMessageLoop(*form);
+                std::fputs(watchdog.fired ? "the loop did not end\n" : "the program went on\n", stderr);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(signal), "finished on the window's thread, as a handler\n");
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QSessionManager>
 
+#include <csignal>
 #include <optional>
 
 namespace tk {
@@ -54,6 +55,12 @@ void QtPlatform::runMessageLoop(Form& mainForm)
     QApplication::exec();
     QObject::disconnect(ending);
     QObject::disconnect(quitting);
+    // Finished, the program ends as the signal ends a program: its status says so.
+    if (told && told->heardSignal() != 0) {
+        const int signal = told->heardSignal();
+        told.reset();
+        std::raise(signal);
+    }
 }
 
 void QtPlatform::processMessages()

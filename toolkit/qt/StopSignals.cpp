@@ -16,9 +16,9 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP};
 int signalled = -1;
 struct sigaction before[2];
 
-extern "C" void onStopSignal(int)
+extern "C" void onStopSignal(int signal)
 {
-    const char byte = 1;
+    const char byte = char(signal);
     (void)!::write(signalled, &byte, 1);
 }
 
@@ -35,8 +35,8 @@ StopSignals::StopSignals(std::function<void()> heard) : heard_(std::move(heard))
     notifier_ = new QSocketNotifier(ends[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(int(notifier_->socket()), bytes, sizeof bytes) > 0) {
-        }
+        for (ssize_t got; (got = ::read(int(notifier_->socket()), bytes, sizeof bytes)) > 0;)
+            heardSignal_ = bytes[got - 1];
         heard_();
     });
     struct sigaction action {};
