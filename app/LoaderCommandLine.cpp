@@ -28,4 +28,12 @@ std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, 
     return std::nullopt;
 }
 
+std::function<net::InterfaceLock()> interfaceHold(const std::string& interfaceName)
+{
+    if (interfaceName.empty())
+        return {};
+    // Found again each time: its index, which the lock follows as its name, may have changed.
+    return [interfaceName] { return net::InterfaceLock(net::findInterface(interfaceName).name, "zenvar-loader"); };
+}
+
 }  // namespace loader

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/LoaderHelp.h"
+#include "net/InterfaceLock.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,5 +19,9 @@ namespace loader {
 // The help is laid out for where out is shown.
 std::optional<int> answerCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                                      std::ostream& err, std::string& interfaceName, zenvar::HelpLayout helpLayout);
+
+// What each of the window's operations holds while it talks through the interface
+// of --interface: its lock, as zenvar-loader's. Empty without one.
+std::function<net::InterfaceLock()> interfaceHold(const std::string& interfaceName);
 
 }  // namespace loader

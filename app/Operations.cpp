@@ -10,6 +10,7 @@ using zenvar::UpdateOutcome;
 
 void TfUpdate::btVersionClick(tk::Control*)
 {
+    const auto held = holdInterface();
     DisableControls();
     lbPrompt.setColor(tk::clBtnFace);
     zenvar::OnScopeExit enable([this] { EnableControls(); });
@@ -25,6 +26,7 @@ void TfUpdate::btVersionClick(tk::Control*)
 
 void TfUpdate::btPGMLoadClick(tk::Control*)
 {
+    const auto held = holdInterface();
     lbPrompt.setText("");
     lbPrompt.setColor(tk::clBtnFace);
     // The inputs come back after the outcome has been shown, on every way out.

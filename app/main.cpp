@@ -34,7 +34,8 @@ int main(int argc, char* argv[])
     tk::Application Application(platform,
                                 QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString());
 
-    fUpdate = std::make_unique<TfUpdate>(Application, recorder.link(), zenvar::sleepFor, &recorder);
+    fUpdate = std::make_unique<TfUpdate>(Application, recorder.link(), zenvar::sleepFor, &recorder,
+                                         loader::interfaceHold(AdapterPort.InterfaceName));
     platform.windowFor(*fUpdate);
     Application.Run(*fUpdate);
     return 0;

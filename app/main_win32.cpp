@@ -39,7 +39,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // The default error box is captioned with the executable's name without extension.
     tk::Application Application(platform, tk::Win32Platform::programName());
 
-    fUpdate = std::make_unique<TfUpdate>(Application, recorder.link(), zenvar::sleepFor, &recorder);
+    fUpdate = std::make_unique<TfUpdate>(Application, recorder.link(), zenvar::sleepFor, &recorder,
+                                         loader::interfaceHold(AdapterPort.InterfaceName));
     platform.windowFor(*fUpdate);
     Application.Run(*fUpdate);
     return 0;

@@ -11,7 +11,7 @@ const tk::FontDescription kTitleFont{"MS Sans Serif", 21};
 }  // namespace
 
 TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause,
-                   record::OperationRecorder* recorder)
+                   record::OperationRecorder* recorder, HoldInterface holdInterface)
     : tk::Form(application, "ZenvarWiFi Firmware Loader", 510, 261, kWindowFont),
       zenvar::AdapterSession(link, *this, std::move(pause)),
       lbPrompt(application, "lbPrompt", {8, 160, 494, 35}, kStatusFont),
@@ -26,6 +26,7 @@ TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenv
       Label3("Label3", {32, 119, 56, 13}, "IP Address:"),
       eIPAddress("eIPAddress", {98, 116, 291, 21}, "192.168.4.1", 4),
       cbBroadcast("cbBroadcast", {395, 118, 100, 17}, "Broadcast", 5),
+      holdInterface_(std::move(holdInterface)),
       recorder_(recorder)
 {
     for (tk::Control* control : std::initializer_list<tk::Control*>{
@@ -72,6 +73,13 @@ std::function<void()> TfUpdate::operation(void (TfUpdate::*handler)(tk::Control*
         finishRecord("");
         operationRunning_ = false;
     };
+}
+
+std::optional<net::InterfaceLock> TfUpdate::holdInterface() const
+{
+    if (!holdInterface_)
+        return std::nullopt;
+    return holdInterface_();
 }
 
 void TfUpdate::showError(const std::string& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/AdapterLink.h"
+#include "net/InterfaceLock.h"
 #include "record/OperationRecorder.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
@@ -12,6 +13,7 @@
 #include "update/SessionObserver.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // The main window: its controls and handlers. The adapter protocol's state and steps
@@ -21,10 +23,15 @@
 // given; the window hears of their progress as their observer.
 class TfUpdate : public tk::Form, private zenvar::SessionObserver, private zenvar::AdapterSession {
 public:
+    // The lock that a version query or an update holds while it runs, when the
+    // window talks through one interface; raises net::InterfaceInUse while another
+    // of our programs talks through it, which the window's error box then tells.
+    using HoldInterface = std::function<net::InterfaceLock()>;
+
     // With a recorder, link is the recorder's link, and every version query and
-    // update leaves a record.
+    // update leaves a record. Without holdInterface the operations hold no lock.
     TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenvar::Pause pause = zenvar::sleepFor,
-             record::OperationRecorder* recorder = nullptr);
+             record::OperationRecorder* recorder = nullptr, HoldInterface holdInterface = {});
 
     // Controls, in the order the window declares them.
     tk::StatusLine lbPrompt;
@@ -66,6 +73,9 @@ private:
                                     const char* recordedAs = nullptr);
     bool operationRunning_ = false;
     bool inputsLocked_ = false;
+
+    std::optional<net::InterfaceLock> holdInterface() const;
+    HoldInterface holdInterface_;
 
     // The error box, remembered with the status line under it for the record.
     void showError(const std::string& text);

@@ -24,6 +24,9 @@ inline constexpr ExitStatusMeaning kExitStatusTable[] = {
     {kTransferFailed, "the transfer failed: cycle power to the adapter and try again"},
     {kUnitUnknown, "history: the database holds no update of that unit"},
     {kInterrupted, "interrupted with Ctrl+C"},
+    {kHungUp, "stopped as by Ctrl+C because the terminal closed (SIGHUP)"},
+    {kOutputClosed, "stopped as by Ctrl+C because standard output or error closed (SIGPIPE)"},
+    {kTerminated, "stopped as by Ctrl+C by SIGTERM (a service manager, a shutdown)"},
 };
 
 }  // namespace flash

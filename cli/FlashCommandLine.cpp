@@ -59,6 +59,19 @@ bool wellFormedHost(const std::string& host)
 
 }  // namespace
 
+const char* commandWord(Command command)
+{
+    switch (command) {
+    case Command::Version: return "version";
+    case Command::Update: return "update";
+    case Command::Detect: return "detect";
+    case Command::Scan: return "scan";
+    case Command::Line: return "line";
+    case Command::Records: return "records";
+    default: return "";
+    }
+}
+
 FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
 {
     FlashOptions options;
@@ -185,6 +198,9 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
         reject("--database belongs to the init-database and history commands");
     if (options.command == Command::Line && !options.tracePath.empty())
         reject("--trace does not go with line: every unit keeps a record of its own");
+    // A unit is the one adapter that answers a place: whoever answers a broadcast is not.
+    if (options.command == Command::Line && options.broadcast)
+        reject("--broadcast does not go with line: each place talks to the adapter at --host");
     if (options.command != Command::Line) {
         for (const CLI::Option* lineOnly : {skip, batch, log}) {
             if (lineOnly->count() > 0)
@@ -255,13 +271,15 @@ std::string helpText()
            "\n"
            "Ctrl+C during a transfer finishes the block on its way, tells the controller to\n"
            "abort and stops; the controller then needs its power cycled. Before the transfer\n"
-           "it just stops. With several targets, each of them does so.\n"
+           "it just stops. With several targets, each of them does so. SIGTERM, SIGHUP and a\n"
+           "closed standard output or error stop a run the same way, with their own status.\n"
            "\n"
            "In a line, the first Ctrl+C starts no new unit and lets the running updates\n"
            "finish, then the line ends with status 0; a second one stops the running updates\n"
-           "as above, and the status is 130. A unit's row that the production log cannot\n"
-           "take is said even with --quiet, and the line then ends with status 1; so it does\n"
-           "when rows still wait for a log that another program holds.\n"
+           "as above, and the status is 130. SIGTERM, SIGHUP and a closed output act as the\n"
+           "second Ctrl+C. A unit's row that the production log cannot take is said even\n"
+           "with --quiet, and the line then ends with status 1; so it does when rows still\n"
+           "wait for a log that another program holds.\n"
            "\n"
            "With several targets the exit status is 0 when every one succeeded; otherwise\n"
            "the highest status among those that failed (so 130 after Ctrl+C, and a failed\n"

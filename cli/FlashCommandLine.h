@@ -31,6 +31,10 @@ struct FlashOptions {
     std::string hardwareAddress;  // as the line writes it, "aa:bb:cc:dd:ee:ff"
 };
 
+// The command as it is typed: "version", "update", "detect", "scan", "line",
+// "records"; empty for --help and --version.
+const char* commandWord(Command command);
+
 // The command line is wrong; the text says how, in plain words.
 class UsageError : public std::runtime_error {
 public:

@@ -50,6 +50,9 @@ station::OperationResult operate(const FlashOptions& options, zenvar::AdapterLin
     station::OperationResult result =
         station::runOperation(requestOf(options), link, {observers, controls.pause, streams.trace, streams.record});
     progress.finishLine();
+    // A signal other than Ctrl+C ends the run with its own status.
+    if (result.status == kInterrupted)
+        result.status = station::ExitStatus(controls.interruption.status());
     if (result.socketError) {
         std::string causes = likelyCauses(options, &*result.socketError);
         causes.pop_back();

@@ -3,7 +3,6 @@
 #include "ExitStatus.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 
 namespace flash {
@@ -14,27 +13,40 @@ namespace {
 // line counts the presses.
 std::atomic<bool> deferred = false;
 std::atomic<int> presses = 0;
+std::atomic<int> lastSignal = 0;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-extern "C" void onInterrupt(int)
+int statusOf(int signal)
+{
+    return signal == ctrlCSignal() ? int(kInterrupted) : 128 + signal;
+}
+
+extern "C" void onStopSignal(int signal)
 {
     if (!deferred)
-        std::_Exit(kInterrupted);
-    presses.fetch_add(1);
-    std::signal(SIGINT, onInterrupt);  // some systems reset the handler on delivery
+        std::_Exit(statusOf(signal));
+    lastSignal = signal;
+    if (signal == ctrlCSignal()) {
+        presses.fetch_add(1);
+    } else {
+        // Whoever sent it will not wait for running updates to finish.
+        int seen = presses;
+        while (seen < 2 && !presses.compare_exchange_weak(seen, 2)) {
+        }
+    }
 }
 
 }  // namespace
 
 void installInterruptHandler()
 {
-    std::signal(SIGINT, onInterrupt);
+    catchStopSignals(onStopSignal);
 }
 
 void installLineInterruptHandler()
 {
     deferred = true;
-    std::signal(SIGINT, onInterrupt);
+    catchStopSignals(onStopSignal);
 }
 
 void deferInterrupts()
@@ -50,6 +62,12 @@ bool interruptRequested()
 int interruptsRequested()
 {
     return presses;
+}
+
+int interruptedStatus()
+{
+    const int signal = lastSignal;
+    return signal == 0 ? int(kInterrupted) : statusOf(signal);
 }
 
 }  // namespace flash

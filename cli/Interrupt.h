@@ -4,23 +4,40 @@
 
 namespace flash {
 
-// Ctrl+C. Until the transfer begins it ends the program at once, with status 130:
-// nothing has been changed yet. Once the controller is being programmed, stopping
-// midway must not leave it guessing, so from deferInterrupts() on Ctrl+C only asks
-// the transfer to stop at the next block, where it tells the controller to abort.
+// Ctrl+C, and the signals that ask a program to end as it does: SIGTERM (a service
+// manager, a shutdown), SIGHUP (the terminal closed) and SIGPIPE (whoever read
+// standard output or error has gone). Until the transfer begins such a signal ends
+// the program at once, with 128 + its number (130 for Ctrl+C): nothing has been
+// changed yet. Once the controller is being programmed, stopping midway must not
+// leave it guessing, so from deferInterrupts() on it only asks the transfer to stop
+// at the next block, where it tells the controller to abort; and a write that
+// fails meanwhile fails alone.
 void installInterruptHandler();
 void deferInterrupts();
 bool interruptRequested();
 
-// A production line's Ctrl+C never ends the program at once: the line counts the
-// presses (the first finishes the running updates, the second aborts them).
+// A production line's stop never ends the program at once: the line counts the
+// presses (the first finishes the running updates, the second aborts them); any
+// other of those signals counts as the second.
 void installLineInterruptHandler();
 int interruptsRequested();
+
+// The exit status of a run that such a request stopped: 130 after Ctrl+C, 128 + the
+// signal's number after another (143 SIGTERM, 129 SIGHUP, 141 SIGPIPE), the last
+// one heard counting.
+int interruptedStatus();
 
 // How a run hears that it should stop: the program's Ctrl+C, or a test's wish.
 struct Interruption {
     std::function<void()> defer = deferInterrupts;        // the device is accepted: stop midway no more
     std::function<bool()> requested = interruptRequested;  // asked before every block
+    std::function<int()> status = interruptedStatus;      // the exit status once it has stopped the run
 };
+
+// Per system (InterruptPosix.cpp, InterruptWin32.cpp): has handler hear Ctrl+C and
+// whichever of the other signals the system has, the program going on after it.
+void catchStopSignals(void (*handler)(int signal));
+// The number of Ctrl+C's signal.
+int ctrlCSignal();
 
 }  // namespace flash

@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 
 int runLine(const FlashOptions& options, const Streams& streams)
 {
-    const auto start = Clock::now();
     // An image that cannot be opened would fail every unit: refused, as a single update refuses it.
     if (const auto refused = station::imageFileRefusal(options.imagePath)) {
         streams.messages << refused->message << "\n" << refused->detail << std::endl;
@@ -44,21 +43,36 @@ int runLine(const FlashOptions& options, const Streams& streams)
     const std::vector<std::string> interfaces = options.interfaces.empty() ? std::vector<std::string>{""} : options.interfaces;
     FlashOptions update = options;
     update.command = Command::Update;
-    station::LinkPlaces places(interfaces, options.host, options.imagePath,
-                               [&update, &warning](const std::string& interfaceName) {
-                                   return startRecord(update, interfaceName, warning);
-                               });
+    std::unique_ptr<station::LinkPlaces> places;
+    try {
+        places = std::make_unique<station::LinkPlaces>(
+            interfaces, options.host, options.imagePath,
+            [&update, &warning](const std::string& interfaceName) {
+                return startRecord(update, interfaceName, warning);
+            },
+            "zenvar-flash line");
+    } catch (const net::InterfaceInUse& error) {
+        streams.messages << "zenvar-flash: " << error.what() << "\n";
+        return kSystemError;
+    }
+    installLineInterruptHandler();
+    return runLineAt(options, streams, places->setups(), log.get());
+}
+
+int runLineAt(const FlashOptions& options, const Streams& streams, const std::vector<station::PlaceSetup>& places,
+              record::ProductionLog* log, const LineInterrupts& interrupts)
+{
+    const auto start = Clock::now();
     std::vector<std::string> names;
-    for (const std::string& interfaceName : interfaces)
-        names.push_back(interfaceName.empty() ? options.host : interfaceName);
+    for (const station::PlaceSetup& place : places)
+        names.push_back(place.interfaceName.empty() ? options.host : place.interfaceName);
 
     station::LinePlan plan;
     plan.rules.skipVersion = options.skipVersion;
     plan.units = options.units;
     plan.imagePath = options.imagePath;
     LineBoard board(names);
-    station::ProductionLine line(plan, places.setups(), board, log.get());
-    installLineInterruptHandler();
+    station::ProductionLine line(plan, places, board, log);
 
     std::atomic<bool> ended = false;
     station::LineTotals totals;
@@ -70,7 +84,7 @@ int runLine(const FlashOptions& options, const Streams& streams)
     int pressesHeard = 0;
     for (bool last = false; !last;) {
         last = ended;
-        const int presses = interruptsRequested();
+        const int presses = interrupts.presses();
         if (presses > pressesHeard && !options.quiet) {
             display.interrupted();
             streams.messages << (presses == 1 ? "Stopping: no new unit is started; the running updates finish. "
@@ -93,7 +107,7 @@ int runLine(const FlashOptions& options, const Streams& streams)
                          << record::pathText(log->waitingPath())
                          << "; the next line that names the log puts them in it first" << std::endl;
     const bool rowsLost = totals.notLogged > 0 || totals.rowsWaiting > 0;
-    const int status = line.aborted() ? kInterrupted : rowsLost ? kSystemError : kSuccess;
+    const int status = line.aborted() ? interrupts.status() : rowsLost ? kSystemError : kSuccess;
     if (options.json) {
         nlohmann::ordered_json summary;
         summary["operation"] = "line";

@@ -12,17 +12,6 @@
 namespace flash {
 namespace {
 
-const char* operationName(Command command)
-{
-    switch (command) {
-    case Command::Version: return "version";
-    case Command::Update: return "update";
-    case Command::Detect: return "detect";
-    case Command::Scan: return "scan";
-    default: return "";
-    }
-}
-
 std::string padded(std::string text, std::size_t width)
 {
     text.resize(std::max(text.size(), width), ' ');
@@ -38,7 +27,7 @@ std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options
         return nullptr;
     record::RecordHeader header;
     header.program = "zenvar-flash";
-    header.operation = operationName(options.command);
+    header.operation = commandWord(options.command);
     header.target = options.broadcast ? "broadcast " + options.host : options.host;
     header.interface = interface;
     if (options.command == Command::Update)

@@ -20,6 +20,8 @@ std::string addressText(const ScanInterface& row)
 std::string notProbedText(const ScanInterface& row, const FlashOptions& options)
 {
     const net::NetworkInterface& each = row.networkInterface;
+    if (row.heldBy)
+        return "in use by " + net::holderDescription(*row.heldBy) + "; nothing sent";
     if (!each.up)
         return "down; nothing sent";
     if (each.addresses.empty())
@@ -76,7 +78,7 @@ std::vector<ScanInterface> scanPlan(const std::vector<net::NetworkInterface>& in
     auto row = [&](const net::NetworkInterface& each) {
         const std::optional<net::InterfaceAddress> onSubnet =
             hostAddress ? each.addressFor(*hostAddress) : std::nullopt;
-        ScanInterface row{each, onSubnet};
+        ScanInterface row{each, onSubnet, false, std::nullopt};
         if (!row.address && !each.addresses.empty())
             row.address = each.addresses.front();
         const bool reaches = options.broadcast ? !each.addresses.empty() && !each.loopback : onSubnet.has_value();
@@ -94,6 +96,22 @@ std::vector<ScanInterface> scanPlan(const std::vector<net::NetworkInterface>& in
             plan.push_back(row(each));
     }
     return plan;
+}
+
+std::vector<net::InterfaceLock> holdProbedInterfaces(std::vector<ScanInterface>& plan)
+{
+    std::vector<net::InterfaceLock> held;
+    for (ScanInterface& row : plan) {
+        if (!row.probed)
+            continue;
+        try {
+            held.emplace_back(row.networkInterface.name, "zenvar-flash scan");
+        } catch (const net::InterfaceInUse& refused) {
+            row.probed = false;
+            row.heldBy = refused.holder();
+        }
+    }
+    return held;
 }
 
 int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan, const std::vector<Target>& targets,

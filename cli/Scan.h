@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Station.h"
+#include "net/InterfaceLock.h"
 #include "net/NetworkInterface.h"
 
 #include <cstdint>
@@ -15,9 +16,10 @@ struct ScanInterface {
     // The address the row shows: the one whose subnet holds the adapter's address,
     // else the first; none when the interface has no IPv4 address.
     std::optional<net::InterfaceAddress> address;
-    // false: down (or without a carrier), without IPv4, off the adapter's subnet, or
-    // loopback for a broadcast; nothing is sent through it
+    // false: down (or without a carrier), without IPv4, off the adapter's subnet,
+    // loopback for a broadcast, or held by another program; nothing is sent through it
     bool probed = false;
+    std::optional<net::InterfaceHolder> heldBy;  // the program that talks through it
 };
 
 // Which interfaces scan lists and looks through: the --interface ones, or else every
@@ -28,6 +30,11 @@ struct ScanInterface {
 // up and has an IPv4 address, the broadcast staying on its link.
 std::vector<ScanInterface> scanPlan(const std::vector<net::NetworkInterface>& interfaces, const FlashOptions& options,
                                     std::optional<std::uint32_t> hostAddress);
+
+// The locks of the interfaces plan probes, held by scan while they live. One that
+// another program holds is probed no more, since detection there would send its
+// commands into that program's transfer: its row says who holds it.
+std::vector<net::InterfaceLock> holdProbedInterfaces(std::vector<ScanInterface>& plan);
 
 // Detection through every probed interface of plan at once (targets: one for each,
 // in plan's order), then the report below. Exit status 0 when an adapter answered.

@@ -54,6 +54,18 @@ std::optional<std::string> interfaceProblem(const FlashOptions& options)
     return interfaceProblem(options, net::listInterfaces());
 }
 
+std::vector<net::InterfaceLock> holdInterfaces(const FlashOptions& options)
+{
+    std::vector<net::InterfaceLock> held;
+    if (options.command == Command::Line || options.command == Command::Scan)
+        return held;
+    const std::vector<net::NetworkInterface> system = options.interfaces.empty() ? std::vector<net::NetworkInterface>{}
+                                                                                 : net::listInterfaces();
+    for (const std::string& name : options.interfaces)
+        held.emplace_back(net::findInterface(system, name).name, std::string("zenvar-flash ") + commandWord(options.command));
+    return held;
+}
+
 int runSeveralTargets(const FlashOptions& options, const Streams& streams)
 {
     std::deque<zenvar::TCOMPort> links;  // a deque: the targets refer to its links
@@ -77,7 +89,8 @@ int runSeveralTargets(const FlashOptions& options, const Streams& streams)
             return kNoAdapter;
         }
     }
-    const std::vector<ScanInterface> plan = scanPlan(net::listInterfaces(), options, hostAddress);
+    std::vector<ScanInterface> plan = scanPlan(net::listInterfaces(), options, hostAddress);
+    const std::vector<net::InterfaceLock> held = holdProbedInterfaces(plan);
     for (const ScanInterface& row : plan) {
         if (row.probed)
             addTarget(row.networkInterface.name);

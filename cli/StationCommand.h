@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlashRun.h"
+#include "net/InterfaceLock.h"
 #include "net/NetworkInterface.h"
 
 #include <optional>
@@ -21,8 +22,16 @@ std::optional<std::string> interfaceProblem(const FlashOptions& options,
                                             const std::vector<net::NetworkInterface>& interfaces);
 std::optional<std::string> interfaceProblem(const FlashOptions& options);
 
+// For version, update and detect: the locks of the interfaces options name, held
+// while the run talks through them (none without --interface), so that no other of
+// our programs runs its transfer into the same controller meanwhile. Raises
+// net::InterfaceInUse for one that another program holds. A line's places and scan
+// hold their own.
+std::vector<net::InterfaceLock> holdInterfaces(const FlashOptions& options);
+
 // scan, or version or update at the interfaces of options, over real links that each
-// talk through their interface alone. Returns the exit status.
+// talk through their interface alone; scan leaves an interface that another program
+// holds alone, and says so. Returns the exit status.
 int runSeveralTargets(const FlashOptions& options, const Streams& streams);
 
 }  // namespace flash

@@ -52,6 +52,16 @@ int main(int argc, char** argv)
         return flash::kBadUsage;
     }
 
+    // Another of our programs talking through one of these interfaces would run its
+    // transfer into the same controller.
+    std::vector<net::InterfaceLock> held;
+    try {
+        held = flash::holdInterfaces(options);
+    } catch (const std::runtime_error& refused) {
+        std::cerr << "zenvar-flash: " << refused.what() << "\n";
+        return flash::kSystemError;
+    }
+
     std::ofstream traceFile;
     std::ostream* trace = nullptr;
     if (options.tracePath == "-") {

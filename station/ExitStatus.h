@@ -14,6 +14,10 @@ enum ExitStatus : int {
     kTransferFailed = 6,
     kUnitUnknown = 7,  // history: the database holds no update of the unit
     kInterrupted = 130,
+    // Stopped as Ctrl+C stops it by another signal: 128 + its number.
+    kHungUp = 129,        // SIGHUP: the terminal closed
+    kOutputClosed = 141,  // SIGPIPE: whoever read standard output or error has gone
+    kTerminated = 143,    // SIGTERM: a service manager, a shutdown
 };
 
 }  // namespace station

@@ -29,7 +29,7 @@ LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::str
 }  // namespace
 
 LinkPlaces::LinkPlaces(const std::vector<std::string>& interfaces, const std::string& host,
-                       const std::string& imagePath, StartRecord startRecord)
+                       const std::string& imagePath, StartRecord startRecord, const std::string& program)
 {
     for (const std::string& interfaceName : interfaces) {
         Place& place = places_.emplace_back();
@@ -37,7 +37,7 @@ LinkPlaces::LinkPlaces(const std::vector<std::string>& interfaces, const std::st
         place.link.InterfaceName = interfaceName;
         // Refused at the start; from then on the interface is followed by its name.
         if (!interfaceName.empty())
-            net::findInterface(interfaceName);
+            place.lock.emplace(net::findInterface(interfaceName).name, program);
         place.access = std::make_unique<LinkPlaceAccess>(
             place.link, host, interfaceName, unitUpdate(host, imagePath, interfaceName, startRecord),
             [](std::uint32_t address, const std::string& name) {

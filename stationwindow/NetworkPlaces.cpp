@@ -39,7 +39,8 @@ std::vector<station::PlaceSetup> NetworkPlaces::open(const std::vector<std::stri
             header.interface = interfaceName;
             header.imagePath = imagePath;
             return std::make_unique<record::OperationRecord>(record::defaultRecordFolder(), header, warning_);
-        });
+        },
+        "zenvar-station");
     return places_->setups();
 }
 

@@ -17,6 +17,7 @@ public:
     std::vector<PlaceChoice> choices() override;
     std::vector<station::PlaceSetup> open(const std::vector<std::string>& interfaces,
                                           const std::string& imagePath) override;
+    void close() override { places_.reset(); }
 
 private:
     const record::RecordWarning warning_;

@@ -24,9 +24,13 @@ public:
     // when it cannot list them.
     virtual std::vector<PlaceChoice> choices() = 0;
     // The places of a line on these interfaces, each unit updated from imagePath.
-    // They live until the next call.
+    // They live until the next call, or close(). Raises net::InterfaceInUse for an
+    // interface that another of our programs talks through.
     virtual std::vector<station::PlaceSetup> open(const std::vector<std::string>& interfaces,
                                                   const std::string& imagePath) = 0;
+    // The line on the places of the last open() has ended: they let go of their
+    // interfaces, for other programs.
+    virtual void close() = 0;
 };
 
 }  // namespace stationwindow

@@ -120,6 +120,9 @@ StationWindow::StationWindow(tk::Application& application, PlaceSource& places,
     btStart.OnClick = [this] { btStartClick(); };
     btStop.OnClick = [this] { btStopClick(); };
     OnCloseQuery = [this] { return closeQuery(); };
+    // Logged off or shut down: the running updates stop as after the second Stop,
+    // their rows and records written, before the program ends.
+    OnSessionEnd = [this] { endLine(); };
 
     // A system that cannot list its interfaces now may later: Refresh tries again.
     application.dispatch([this] { btRefreshClick(); });
@@ -416,6 +419,7 @@ void StationWindow::lineEnded(const station::LineTotals& totals, const std::stri
         lineThread_.join();
     const std::string waitingPath = log_ ? record::pathText(log_->waitingPath()) : "";
     line_.reset();
+    places_.close();
     observer_.reset();
     log_.reset();
     // No place waits or watches any more.

@@ -89,4 +89,10 @@ void Application::close(Form& form)
     platform_.closeMainWindow(form);
 }
 
+void Application::sessionEnds(Form& form)
+{
+    if (form.OnSessionEnd)
+        dispatch(form.OnSessionEnd);
+}
+
 }  // namespace tk

@@ -49,6 +49,9 @@ public:
     bool requestClose(Form& form);
     // Closes the main window for good, without asking.
     void close(Form& form);
+    // The session ends, or the program is told to end: the form's OnSessionEnd runs
+    // as an event handler, and the program may end once this returns.
+    void sessionEnds(Form& form);
 
 private:
     void showException(const std::string& message);

@@ -58,6 +58,11 @@ public:
 
     // Asked when the user closes the window; false keeps it open. None: it closes.
     std::function<bool()> OnCloseQuery;
+    // The program is about to end without its window being closed: the desktop
+    // session ends (log-off, shutdown), or the system tells the program to end. It
+    // ends once this returns; a form finishes here what must not be cut off. None:
+    // nothing to finish.
+    std::function<void()> OnSessionEnd;
 
     // Before an operation disables inputs: the focus leaves the controls for the
     // window itself. A system hands the focus of a disabled control on to the next

@@ -14,9 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kReplyTimeout = 1000;
-// The controller answers its selection only once it is ready to take the image.
-constexpr std::uint32_t kSelectReplyTimeout = 10000;
+// The controller answers its selection only once it is ready to take the image:
+// the wait for that reply is up to this many reads of the usual reply's time-out
+// (10 s), so that a request to stop is heard between two of them.
+constexpr int kSelectReplyReads = 10;
 
 }  // namespace
 
@@ -53,14 +54,16 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
         transferBegan_ = true;
         ExchangeCommand(kUpdateModeCommand);  // its reply, or the lack of one, does not matter
 
-        std::int32_t received;
-        {
-            link_.SetTimeout(kSelectReplyTimeout);
-            OnScopeExit usualTimeout([this] { link_.SetTimeout(kReplyTimeout); });
-            received = ExchangeCommand(selectControllerCommand(controller));
+        CmdStr = selectControllerCommand(controller);
+        SendCommand(CmdStr);
+        for (int reads = 1; link_.Read(Response.data(), std::int32_t(Response.size())) == 0; ++reads) {
+            if (reads == kSelectReplyReads)
+                return TransferResult::Failed;
+            if (observer_.stopRequested()) {
+                abortTransfer();
+                return TransferResult::Stopped;
+            }
         }
-        if (received == 0)
-            return TransferResult::Failed;
 
         pause_(500ms);
         link_.PurgeIn();
@@ -79,7 +82,7 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
             const std::uint32_t checksum = encodeBlock(DataBuffer.data() + blockOffset, command.data());
             blockOffset += kBlockBytes;
 
-            received = ExchangeCommand(command);
+            const std::int32_t received = ExchangeCommand(command);
             const std::int32_t payload = StripEcho(std::int32_t(CmdStr.size()), received);
             if (payload != kChecksumReplyLength || Response[kChecksumReplyLength - 1] != '.') {
                 abortTransfer();

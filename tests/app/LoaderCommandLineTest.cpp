@@ -174,3 +174,47 @@ TEST(LoaderCommandLine, AnythingElseIsBadUsage)
 }
 
 }  // namespace
+
+namespace {
+
+// With --interface, each version query and update holds the interface while it talks
+// through it: another program there refuses it (and the window tells who holds it,
+// sending nothing), and is refused meanwhile.
+TEST(LoaderCommandLine, EachOperationThroughTheInterfaceHoldsItAndIsRefusedWhileAnotherProgramDoes)
+{
+    TempDir folder;
+    const auto image = folder.file("FW.ZNVF");
+    writeFile(image, makeImage(65535));
+    ScriptedLink link;
+    tk::HeadlessPlatform platform;
+    tk::Application application{platform, "zenvar-loader"};
+    TfUpdate form(application, link, link.pause(), nullptr, loader::interfaceHold("lo"));
+    form.ePGMFileName.setText(image.string());
+    {
+        const net::InterfaceLock line("lo", "zenvar-flash line");
+        for (tk::Button* operation : {&form.btVersion, &form.btPGMLoad}) {
+            platform.boxes.clear();
+            operation->click();
+            ASSERT_EQ(platform.boxes.size(), 1u) << operation->name();
+            EXPECT_TRUE(platform.boxes[0].text.starts_with("lo is in use by zenvar-flash line (process "))
+                << platform.boxes[0].text;
+            EXPECT_TRUE(link.written.empty());
+            EXPECT_TRUE(form.btVersion.enabled());
+        }
+    }
+    std::string refusedMeanwhile;
+    link.afterWrite = [&](const std::string&) {
+        try {
+            net::InterfaceLock line("lo", "zenvar-flash line");
+        } catch (const net::InterfaceInUse& refused) {
+            refusedMeanwhile = refused.what();
+        }
+    };
+    platform.boxes.clear();
+    form.btVersion.click();
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(form.lbPrompt.text(), "10.00.FE");
+    EXPECT_TRUE(refusedMeanwhile.starts_with("lo is in use by zenvar-loader (process ")) << refusedMeanwhile;
+}
+
+}  // namespace

@@ -168,6 +168,7 @@ TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
         {{"--database", "DSN=x", "init-database", "now"}, "init-database takes no argument, but got 'now'"},
         {{"--database", "", "init-database"}, "--database needs an ODBC connection string"},
         {{"--database", "DSN=x", "version"}, "--database belongs to the init-database and history commands"},
+        {{"--broadcast", "line", "FW.ZNVF"}, "--broadcast does not go with line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -176,6 +177,29 @@ TEST(FlashCommandLine, RefusesWhatItCannotDoWithAMessageThatSaysWhy)
             ADD_FAILURE() << "accepted";
         } catch (const flash::UsageError& error) {
             EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+    }
+}
+
+// A check whose sentence names its option is told once, as the other refusals are.
+TEST(FlashCommandLine, ARefusedValueNamesItsOptionOnce)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--units", "0", "line", "FW.ZNVF"}, "--units needs a whole number of units from 1 to 999999, not '0'"},
+        {{"--log", "", "line", "FW.ZNVF"}, "--log needs a file name"},
+        {{"--trace", "", "version"}, "--trace needs a file name, or - for standard error"},
+        {{"--interface", "", "version"}, "--interface needs the name of a network interface"},
+        {{"--skip-version", "", "line", "FW.ZNVF"}, "--skip-version needs a version text, such as 10.00.FE"},
+        // CLI11's own name before a sentence that does not name it.
+        {{"--host", "192.168.4.300", "version"}, "--host: '192.168.4.300' is neither an IPv4 address nor a host name"},
+        {{"--broadcast", "line", "FW.ZNVF"}, "--broadcast does not go with line: each place talks to the adapter at --host"},
+    };
+    for (const auto& [arguments, says] : cases) {
+        try {
+            flash::parseCommandLine(arguments);
+            ADD_FAILURE() << "accepted " << ::testing::PrintToString(arguments);
+        } catch (const flash::UsageError& error) {
+            EXPECT_EQ(std::string(error.what()), says);
         }
     }
 }
@@ -196,7 +220,7 @@ TEST(FlashHelp, ListsEveryExitStatusOnceAndEachIsDistinct)
         expected += "  " + code + row.meaning + "\n";
     }
     EXPECT_EQ(help.substr(table + 14), expected);
-    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 130}));
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 130, 129, 141, 143}));
 }
 
 }  // namespace

@@ -1,18 +1,28 @@
-// zenvar-flash line before any unit: an image that cannot be opened, or a production
-// log that cannot be appended to or is no production log, stops the line with the
-// path and the reason, and nothing is sent.
+// zenvar-flash line in-process: an image that cannot be opened, or a production
+// log that cannot be appended to or is no production log, stops the line before it
+// starts, with the path and the reason; over a bench place in virtual time, Ctrl+C
+// once lets the running update finish and ends with 0, a second one (or a signal
+// that counts as one) stops it after the block on its way and ends with its status.
 
 #include "ExitStatus.h"
 #include "LineCommand.h"
+#include "support/BenchPlace.h"
 #include "support/TestSupport.h"
 #include "update/ImageFile.h"
+#include "update/Commands.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
 
 TEST(LineCommand, ALogThatCannotBeOpenedStopsTheLineBeforeItStarts)
 {
@@ -79,6 +89,115 @@ TEST(LineCommand, AnImageThatCannotBeOpenedStopsTheLineBeforeItStarts)
         EXPECT_EQ(out.str(), "");
         EXPECT_FALSE(std::filesystem::exists(options.logPath));
     }
+}
+
+// The operator at the keyboard, for the line: presses so far, as the line asks for
+// them. press() comes from the place's thread in the middle of an update, and
+// returns once the line has acted on it, so that the update goes on only then.
+class Operator {
+public:
+    int presses()
+    {
+        const int now = pressed_;
+        ++asked_;
+        return now;
+    }
+
+    void press(int count)
+    {
+        asked_ = 0;
+        pressed_ = count;
+        // The line asks again only after it has finished or aborted on the first ask.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (asked_ < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    std::atomic<int> pressed_ = 0;
+    std::atomic<int> asked_ = 0;
+};
+
+class LineStops : public ::testing::Test {
+protected:
+    LineStops() { writeFile(image_, makeImage(60'000)); }
+
+    // The line on one place whose unit stands there all the while; after the adapter
+    // has taken its third data block, the operator presses `presses` times.
+    int runPressing(int presses, std::function<int()> status = [] { return 130; })
+    {
+        BenchPlace place({{1s, 100'000s, "02:00:00:00:01:01", {}}},
+                         [this](zenvar::AdapterLink& link, const station::Sighting&, zenvar::SessionObserver& observer) {
+                             return benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, image_.string());
+                         });
+        place.link.afterWrite = [&](const std::string& datagram) {
+            if (datagram.size() == 1024 && place.link.adapter.blocksReceived() == 3)
+                keyboard.press(presses);
+        };
+        flash::FlashOptions options;
+        options.command = flash::Command::Line;
+        options.imagePath = image_.string();
+        options.json = true;
+        const int exitStatus = flash::runLineAt(options, {out, messages, false}, {{"pc1", place.access}}, nullptr,
+                                                {[this] { return keyboard.presses(); }, status});
+        sent = place.link.sentCommands();
+        return exitStatus;
+    }
+
+    std::vector<json> outputLines() const
+    {
+        std::vector<json> lines;
+        for (const std::string& line : textLines(out.str()))
+            lines.push_back(json::parse(line));
+        return lines;
+    }
+
+    TempDir folder_;
+    const std::filesystem::path image_ = folder_.file("FW.ZNVF");
+    Operator keyboard;
+    std::ostringstream out, messages;
+    std::vector<std::string> sent;
+};
+
+TEST_F(LineStops, CtrlCOnceLetsTheRunningUpdateFinishAndEndsWithZero)
+{
+    EXPECT_EQ(runPressing(1), flash::kSuccess) << messages.str();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), zenvar::kEndCommand);
+    const std::vector<json> lines = outputLines();
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    EXPECT_EQ(lines[0]["outcome"], "completed");
+    EXPECT_EQ(lines[1]["exitStatus"], 0);
+    EXPECT_NE(messages.str().find("Stopping: no new unit is started; the running updates finish."), std::string::npos)
+        << messages.str();
+}
+
+TEST_F(LineStops, CtrlCTwiceStopsTheRunningUpdateAfterTheBlockOnItsWayAndEndsWith130)
+{
+    EXPECT_EQ(runPressing(2), flash::kInterrupted) << messages.str();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()),
+              (std::vector<std::string>{kDataCommand, zenvar::kAbortCommand}));
+    const std::vector<json> lines = outputLines();
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    EXPECT_EQ(lines[0]["outcome"], "interrupted");
+    EXPECT_EQ(lines[0]["exitStatus"], 130);
+    EXPECT_EQ(lines[1]["exitStatus"], 130);
+    EXPECT_NE(messages.str().find("Stopping the running updates after the block on its way."), std::string::npos)
+        << messages.str();
+}
+
+// SIGTERM: the second press at once, and the program ends with the signal's status;
+// the unit itself was interrupted.
+TEST_F(LineStops, AStopSignalStopsItAsTheSecondCtrlCAndEndsWithItsStatus)
+{
+    EXPECT_EQ(runPressing(2, [] { return 143; }), 143) << messages.str();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), zenvar::kAbortCommand);
+    const std::vector<json> lines = outputLines();
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    EXPECT_EQ(lines[0]["exitStatus"], 130);
+    EXPECT_EQ(lines[1]["exitStatus"], 143);
 }
 
 }  // namespace

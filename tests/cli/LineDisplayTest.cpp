@@ -154,4 +154,54 @@ TEST(LineDisplay, TheTotalsRowTellsTheRowsNotLoggedAndThoseThatWait)
               "log in use by another program: 1 row waiting");
 }
 
+station::PlaceStatus placeIn(station::PlaceState state, const std::string& hardwareAddress,
+                             const std::string& reason = "")
+{
+    station::PlaceStatus status;
+    status.state = state;
+    status.hardwareAddress = hardwareAddress;
+    status.reason = reason;
+    return status;
+}
+
+// Away from a terminal every change of a place's state is a plain line, in the
+// order the places changed, however many came between two looks; progress is none.
+TEST(LineBoard, EveryChangeOfStateIsAPlainLineInOrderAndProgressIsNone)
+{
+    using station::PlaceState;
+    flash::LineBoard board({"pc1", "pc2"});
+    station::PlaceStatus updating = placeIn(PlaceState::Updating, "02:00:00:00:01:0a");
+    board.placeChanged(0, updating);
+    for (int block = 1; block <= 3; ++block) {
+        updating.progress = {1, block, 122, block};
+        board.placeChanged(0, updating);
+    }
+    board.placeChanged(1, placeIn(PlaceState::Failed, "02:00:00:00:02:0a", "checksum error"));
+    board.placeChanged(0, placeIn(PlaceState::Done, "02:00:00:00:01:0a"));
+    EXPECT_EQ(board.take(0ms).lines, (std::vector<std::string>{"pc1: 02:00:00:00:01:0a: updating",
+                                                               "pc2: 02:00:00:00:02:0a: FAILED: checksum error, cycle power",
+                                                               "pc1: 02:00:00:00:01:0a: done, turn power off"}));
+    // After a look: the next changes, and the state each place stands in.
+    board.placeChanged(0, placeIn(PlaceState::Waiting, ""));
+    board.placeChanged(1, placeIn(PlaceState::Waiting, ""));
+    const flash::LineBoard::News news = board.take(0ms);
+    EXPECT_EQ(news.lines, (std::vector<std::string>{"pc1: waiting", "pc2: waiting"}));
+    EXPECT_EQ(news.places[1].state, PlaceState::Waiting);
+    EXPECT_TRUE(board.take(0ms).lines.empty());
+
+    // And the display writes them all, whatever came with them.
+    flash::FlashOptions options;
+    std::ostringstream out, messages;
+    const flash::Streams streams{out, messages, false};
+    const std::vector<std::string> names{"pc1", "pc2"};
+    flash::LineDisplay display(options, streams, names);
+    board.placeChanged(0, placeIn(PlaceState::Updating, "02:00:00:00:01:0b"));
+    board.placeChanged(0, placeIn(PlaceState::Done, "02:00:00:00:01:0b"));
+    flash::LineBoard::News shown = board.take(0ms);
+    shown.logFailures = {"line.csv: No space left on device"};
+    display.show(shown, 0ms);
+    EXPECT_EQ(messages.str(), "pc1: 02:00:00:00:01:0b: updating\npc1: 02:00:00:00:01:0b: done, turn power off\n"
+                              "zenvar-flash: the production log cannot take a row: line.csv: No space left on device\n");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "DetectionReport.h"
 #include "ExitStatus.h"
 #include "Scan.h"
+#include "net/InterfaceLock.h"
 #include "net/SocketError.h"
 #include "record/TracingLink.h"
 #include "support/ScriptedLink.h"
@@ -143,9 +144,14 @@ public:
     // The plan for interfaces, and a fresh scripted adapter behind each probed one.
     void plan(const std::vector<net::NetworkInterface>& interfaces, std::uint32_t host = kAdapter)
     {
+        scanPlan = flash::scanPlan(interfaces, options, host);
+        addAdapters();
+    }
+
+    void addAdapters()
+    {
         links.clear();
         targets.clear();
-        scanPlan = flash::scanPlan(interfaces, options, host);
         for (const flash::ScanInterface& row : scanPlan) {
             if (row.probed) {
                 links.push_back(std::make_unique<ScriptedLink>());
@@ -215,6 +221,38 @@ TEST_F(Scan, EachRowShowsItsOwnInterfacesDetection)
     EXPECT_EQ(objects["wlan4"]["exitStatus"], flash::kNoAdapter);
     EXPECT_EQ(objects["eth0"]["probed"], false);
     EXPECT_EQ(objects[""]["probed"], json::array({"wlan1", "wlan4"}));
+}
+
+// An interface that another program talks through (a line, the station's window) is
+// left alone, since detection there would send its commands into that program's
+// transfer; its row says who holds it. Meanwhile scan holds those it probes.
+TEST_F(Scan, AnInterfaceThatAnotherProgramHoldsIsLeftAloneAndItsRowSaysWho)
+{
+    TempDir folder;
+    const std::string held = "test-" + folder.path().filename().string() + "-1";
+    const std::string free = "test-" + folder.path().filename().string() + "-2";
+    const net::InterfaceLock line(held, "zenvar-flash line");
+    scanPlan = flash::scanPlan({interface(held, {{0xC0A80402, 24}}), interface(free, {{0xC0A80403, 24}})}, options,
+                               kAdapter);
+    const std::vector<net::InterfaceLock> scanning = flash::holdProbedInterfaces(scanPlan);
+    ASSERT_EQ(scanPlan.size(), 2u);
+    EXPECT_FALSE(scanPlan[0].probed);
+    ASSERT_TRUE(scanPlan[1].probed);
+    try {
+        net::InterfaceLock another(free, "zenvar-flash line");
+        ADD_FAILURE() << free << " is not held while scan probes it";
+    } catch (const net::InterfaceInUse& refused) {
+        EXPECT_EQ(refused.holder().program, "zenvar-flash scan");
+    }
+
+    addAdapters();
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(run(), flash::kSuccess);
+    const auto rows = textLines(out.str());
+    ASSERT_GE(rows.size(), 2u) << out.str();
+    EXPECT_TRUE(rows[0].starts_with(held + "  192.168.4.2/24  in use by zenvar-flash line (process ")) << rows[0];
+    EXPECT_TRUE(rows[0].ends_with("); nothing sent")) << rows[0];
+    EXPECT_EQ(rows[1], free + "  192.168.4.3/24  firmware 10.00.FE");
 }
 
 // Every socket error in words a technician understands, followed by the system's

@@ -4,13 +4,13 @@
 // simulated adapter per target.
 
 #include "Station.h"
+#include "support/CountDown.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <latch>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -64,7 +64,7 @@ public:
     }
 
     // The target waits after its first datagram until gate opens.
-    void hold(std::size_t target, std::latch& gate)
+    void hold(std::size_t target, CountDown& gate)
     {
         links[target]->afterWrite = [&gate](const std::string&) { gate.wait(); };
     }

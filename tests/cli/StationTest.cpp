@@ -9,13 +9,12 @@
 #include "update/Commands.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <latch>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,8 +24,8 @@ namespace {
 // the table, or a JSON line, has first reached it, for targets that must wait.
 class Terminal : public std::stringbuf {
 public:
-    std::latch tableDrawn{1};
-    std::latch jsonShown{1};
+    CountDown tableDrawn{1};
+    CountDown jsonShown{1};
 
 protected:
     // Every drawing and every line ends with a flush.
@@ -149,7 +148,7 @@ TEST_F(Station, StoppingStopsEveryTargetAfterAConfirmedBlock)
     options.interfaces = {"wlan1", "wlan2", "wlan3"};
     // Ctrl+C once every target has had four blocks confirmed: each waits for the
     // others there, so that none has finished before the request comes.
-    std::latch allUnderWay(3);
+    CountDown allUnderWay(3);
     const flash::Interruption interruption{[] {}, [&] {
                                                thread_local int asks = 0;
                                                if (++asks < 5)
@@ -294,7 +293,7 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     flash::FlashOptions options = optionsFor(flash::Command::Update);
     // The first target starts; the second cannot, once the first is about to send its
     // third block, which it sends only after the station has asked it to stop.
-    std::latch firstUnderWay(1);
+    CountDown firstUnderWay(1);
     std::stop_token firstStop;
     int started = 0;
     const station::ThreadStart startThread = [&](std::function<void(std::stop_token)> work) {
@@ -311,10 +310,9 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     const flash::Interruption interruption{[] {}, [&] {
                                                if (++asks == 4) {
                                                    firstUnderWay.count_down();
-                                                   std::mutex mutex;
-                                                   std::condition_variable_any stopAsked;
-                                                   std::unique_lock lock(mutex);
-                                                   stopAsked.wait(lock, firstStop, [] { return false; });
+                                                   // Not a wait on the stop token: see CountDown.h.
+                                                   while (!firstStop.stop_requested())
+                                                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                                }
                                                return false;
                                            }};
@@ -344,7 +342,7 @@ TEST_F(Station, EveryTargetDefersTheProgramsCtrlC)
 {
     addTarget("wlan1");
     addTarget("wlan2");
-    std::latch bothUnderWay(2);
+    CountDown bothUnderWay(2);
     for (auto& link : links) {
         link->afterWrite = [&bothUnderWay, first = true](const std::string&) mutable {
             if (std::exchange(first, false))

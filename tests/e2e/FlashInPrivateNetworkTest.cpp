@@ -240,17 +240,18 @@ TEST_F(FlashInPrivateNetwork, JsonSaysHowItEnded)
         EXPECT_NE(result.output.find(shown), std::string::npos) << shown << "\n" << result.output;
 }
 
-// Ctrl+C, as the terminal sends it: SIGINT to the program.
+// Ctrl+C, as the terminal sends it: SIGINT to the program; or another signal.
 class FlashInterrupted : public FlashInPrivateNetwork {
 protected:
-    void interruptWhen(const std::vector<std::string>& adapterOptions, const std::string& command)
+    void interruptWhen(const std::vector<std::string>& adapterOptions, const std::string& command,
+                       int signal = SIGINT)
     {
         ASSERT_NO_FATAL_FAILURE(startAdapter(adapterOptions));
         Child program(network->inPcSide({ZENVAR_FLASH_PATH, "--host", kAdapterAddress, "update",
                                          imagePath().string()}),
                       {folder.file("flash.out"), {}});
         ASSERT_TRUE(adapter->waitForCommand(command, 30s)) << adapter->logText();
-        ::kill(program.pid(), SIGINT);
+        ::kill(program.pid(), signal);
         const std::optional<int> status = program.wait(30s);
         ASSERT_TRUE(status) << "still running after Ctrl+C";
         ASSERT_TRUE(WIFEXITED(*status)) << readText(folder.file("flash.out"));
@@ -278,6 +279,29 @@ TEST_F(FlashInterrupted, DuringTheTransferAbortsAfterTheBlockOnItsWay)
     EXPECT_GE(blocks, 5);
     EXPECT_EQ(commands, detectionCommands(false) + abortedTransferCommands(blocks));
 }
+
+// What a service manager and a terminal that closes send stop the transfer as
+// Ctrl+C does, and the run ends with the signal's status; its record is finished.
+class FlashStopSignal : public FlashInterrupted, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(FlashStopSignal, DuringTheTransferAbortsAfterTheBlockOnItsWay)
+{
+    const auto [signal, status] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(interruptWhen({"--delay", "40"}, "<data block 5>", signal));
+    EXPECT_EQ(exitStatus, status) << output;
+    EXPECT_NE(output.find("Update interrupted."), std::string::npos) << output;
+    const std::vector<std::string> commands = adapterCommands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands.back(), "Q") << adapter->logText();
+    const auto records = record::listRecords(recordFolder());
+    ASSERT_EQ(records.size(), 1u);
+    const std::string text = readText(records[0].path);
+    EXPECT_TRUE(text.ends_with("exit status: " + std::to_string(status) + "\n")) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(SigtermAndSighup, FlashStopSignal,
+                         ::testing::Values(std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}),
+                         [](const auto& info) { return info.param.first == SIGTERM ? "Sigterm" : "Sighup"; });
 
 // A run killed outright keeps its record up to the moment: every datagram the
 // adapter received, but perhaps the last, which may have left before its line.

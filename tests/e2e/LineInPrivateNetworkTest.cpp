@@ -409,6 +409,121 @@ TEST_F(Line, CtrlCTwiceAbortsAfterAConfirmedBlock)
     EXPECT_EQ(rows[1][6], "130");
 }
 
+// A line holds its interfaces: every other program that would talk through one of
+// them is refused, for root as for the line's own user, by the interface's name or
+// its index, and names the line; the unit gets one update only.
+TEST_F(Line, AnInterfaceOfTheLineIsRefusedToEveryOtherProgram)
+{
+    startLine({});
+    powerOn(0, "02:00:00:00:01:0a", {"--delay", "20"});
+    ASSERT_TRUE(current[0]->waitForCommand("<data block 5>", 30s)) << current[0]->logText();
+    const std::string shown = runOrThrow({"ip", "-n", network->pcSide(), "-o", "link", "show", "dev", "pc1"});
+    const std::string index = shown.substr(0, shown.find(':'));
+    const std::string refusal =
+        "zenvar-flash: pc1 is in use by zenvar-flash line (process " + std::to_string(line->pid()) + ")\n";
+    const std::string flash = ZENVAR_FLASH_PATH, imageFile = imagePath().string();
+    const std::vector<std::vector<std::string>> others{
+        network->inPc({flash, "--no-record", "--interface", "pc1", "update", imageFile}),
+        network->inPcAsUser({flash, "--no-record", "--interface", index, "update", imageFile}),
+        network->inPcAsUser({flash, "--no-record", "--interface", "pc1", "--interface", "pc2", "version"}),
+        network->inPcAsUser({flash, "--no-record", "--interface", "pc1", "detect"}),
+        network->inPcAsUser({flash, "--no-record", "--interface", "pc1", "line", imageFile}),
+    };
+    for (const std::vector<std::string>& other : others) {
+        const RunResult refused = run(other);
+        EXPECT_EQ(refused.exitCode, 1) << ::testing::PrintToString(other) << refused.output;
+        EXPECT_EQ(refused.output, refusal) << ::testing::PrintToString(other);
+    }
+    // scan leaves it alone, and says who holds it.
+    const RunResult scanned = run(network->inPcAsUser({flash, "--no-record", "--interface", "pc1", "scan"}));
+    EXPECT_NE(scanned.output.find("pc1  192.168.4.2/24  in use by zenvar-flash line (process " +
+                                  std::to_string(line->pid()) + "); nothing sent\n"),
+              std::string::npos)
+        << scanned.output;
+
+    EXPECT_EQ(endLine(1), 0) << readText(outputPath());
+    current[0]->stop();
+    expectProbesUpdateProbes(current[0]->commands(),
+                             detectionCommands(false) + transferCommands(expectedBlocks(image)));
+}
+
+// The last row of the log: the unit that a stop interrupted, its record finished.
+void expectInterruptedLastRow(const std::filesystem::path& logPath, const std::string& hardwareAddress)
+{
+    const CsvRows rows = readCsvFile(logPath);
+    ASSERT_GE(rows.size(), 2u) << readText(logPath);
+    const std::vector<std::string>& row = rows.back();
+    EXPECT_EQ(row[2], hardwareAddress);
+    EXPECT_EQ(row[5], "failed");
+    EXPECT_EQ(row[6], "130");
+    const std::string record = readText(row[11]);
+    EXPECT_NE(record.find("\noutcome: interrupted\n"), std::string::npos) << record;
+    EXPECT_TRUE(record.ends_with("exit status: 130\n")) << record;
+}
+
+// What a service manager (SIGTERM) and a terminal that closes (SIGHUP) send: each
+// stops the running update as the second Ctrl+C does, after the block on its way
+// and with the abort command; its row and its record are written, and the line
+// ends with the signal's status.
+TEST_F(Line, SigtermAndSighupStopTheRunningUpdateAsTheSecondCtrlCDoes)
+{
+    // One unit, powered on again for the second line.
+    const std::string unit = "02:00:00:00:01:0a";
+    for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        startLine({});
+        powerOn(0, unit, {"--delay", "20"});
+        ASSERT_TRUE(current[0]->waitForCommand("<data block 5>", 30s))
+            << current[0]->logText() << readText(outputPath());
+        ::kill(line->pid(), signal);
+        const std::optional<int> ended = line->wait(60s);
+        ASSERT_TRUE(ended && WIFEXITED(*ended)) << readText(outputPath());
+        EXPECT_EQ(WEXITSTATUS(*ended), status) << readText(outputPath());
+        current[0]->stop();
+        runOrThrow({"ip", "-n", network->adapterSide(0), "link", "set", "adapter", "down"});
+        const std::vector<std::string> heard = current[0]->commands();
+        ASSERT_GE(heard.size(), 2u);
+        EXPECT_EQ(heard.back(), "Q") << current[0]->logText();
+        EXPECT_TRUE(heard[heard.size() - 2].starts_with("<data block ")) << current[0]->logText();
+        expectInterruptedLastRow(logPath(), unit);
+        EXPECT_EQ(outputLines().back()["exitStatus"], status);
+    }
+}
+
+// `zenvar-flash line ... | head -1`: head ends after the first unit's line, and the
+// line's next one, when the next unit ends, finds its output closed. That stops the
+// update still running as the second Ctrl+C does, and the line ends with SIGPIPE's
+// status; the unit whose line could not be written is in the log all the same.
+TEST_F(Line, AReaderOfItsOutputThatGoesAwayStopsItAsTheSecondCtrlCDoes)
+{
+    const std::filesystem::path first = folder.file("first.txt"), status = folder.file("status.txt");
+    const std::string script = std::string(ZENVAR_FLASH_PATH) + " --interface pc1 --interface pc2 --log '" +
+                               logPath().string() + "' --json line '" + imagePath().string() + "' | head -1 > '" +
+                               first.string() + "'; echo ${PIPESTATUS[0]} > '" + status.string() + "'";
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all, std::filesystem::perm_options::add);
+    line.emplace(network->inPcAsUser({"bash", "-c", script}),
+                 ChildOptions{outputPath(), {"XDG_STATE_HOME=" + folder.file("state").string()}});
+    powerOn(0, "02:00:00:00:01:0a", {});
+    ASSERT_TRUE(current[0]->waitForCommand("X", 30s)) << current[0]->logText() << readText(outputPath());
+    powerOff(0);
+    // Replies slow enough that its update still runs when the next unit at pc1 ends.
+    powerOn(1, "02:00:00:00:02:0a", {"--delay", "150"});
+    ASSERT_TRUE(current[1]->waitForCommand("<data block 2>", 30s)) << current[1]->logText();
+    powerOn(0, "02:00:00:00:01:0b", {});
+    const std::optional<int> ended = line->wait(60s);
+    ASSERT_TRUE(ended && WIFEXITED(*ended)) << readText(outputPath());
+    EXPECT_EQ(readText(status), "141\n") << readText(outputPath());
+    EXPECT_EQ(json::parse(readText(first))["hardwareAddress"], "02:00:00:00:01:0a");
+    for (auto& [place, unit] : current)
+        unit->stop();
+    EXPECT_EQ(current[1]->commands().back(), "Q") << current[1]->logText();
+    const CsvRows rows = readCsvFile(logPath());
+    ASSERT_EQ(rows.size(), 4u) << readText(logPath());
+    EXPECT_EQ(rows[2][2], "02:00:00:00:01:0b");
+    EXPECT_EQ(rows[2][5], "updated");
+    expectInterruptedLastRow(logPath(), "02:00:00:00:02:0a");
+}
+
 TEST_F(Line, VersionAndDetectTellTheAdaptersHardwareAddress)
 {
     powerOn(1, "02:00:00:00:02:0c", {});

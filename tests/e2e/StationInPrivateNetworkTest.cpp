@@ -281,19 +281,24 @@ TEST_F(Station, ParallelUpdateGivesEachAdapterItsOwnExchangeAndFaultsStayAlone)
     }
 }
 
-TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
+// Ctrl+C, and SIGTERM (a service manager, a shutdown) as it, stop every target after
+// a confirmed block, and the station ends with the signal's status.
+class StationStopped : public Station, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(StationStopped, EveryTargetAfterAConfirmedBlock)
 {
+    const auto [signal, exitStatus] = GetParam();
     // Slow replies keep the transfers going long enough to be interrupted midway.
     ASSERT_NO_FATAL_FAILURE(build({{"--delay", "40"}, {"--delay", "40"}, {"--delay", "40", "--simple-bus"}}, false));
     Child program(flash(everyInterface(3) + std::vector<std::string>{"update", imagePath().string()}),
                   {folder.file("flash.out"), {}});
     for (const auto& adapter : adapters)
         ASSERT_TRUE(adapter->waitForCommand("<data block 5>", 30s)) << adapter->logText();
-    ::kill(program.pid(), SIGINT);
+    ::kill(program.pid(), signal);
     const std::optional<int> status = program.wait(30s);
-    ASSERT_TRUE(status) << "still running after Ctrl+C";
+    ASSERT_TRUE(status) << "still running after the signal";
     ASSERT_TRUE(WIFEXITED(*status)) << readText(folder.file("flash.out"));
-    EXPECT_EQ(WEXITSTATUS(*status), 130) << readText(folder.file("flash.out"));
+    EXPECT_EQ(WEXITSTATUS(*status), exitStatus) << readText(folder.file("flash.out"));
 
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         SCOPED_TRACE("adapter " + std::to_string(i + 1));
@@ -306,6 +311,10 @@ TEST_F(Station, CtrlCStopsEveryTargetAfterAConfirmedBlock)
         EXPECT_EQ(commands, detectionCommands(false) + abortedTransferCommands(blocks));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CtrlCAndSigterm, StationStopped,
+                         ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}),
+                         [](const auto& info) { return info.param.first == SIGINT ? "CtrlC" : "Sigterm"; });
 
 // One interface named twice, once by its name and once by its index, would run two
 // interleaved transfers into one controller: refused before anything is sent.

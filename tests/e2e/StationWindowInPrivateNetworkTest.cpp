@@ -313,6 +313,63 @@ TEST_F(StationWindowSwapInPrivateNetwork, AUnitSwappedMidUpdateHasItsFailedRowAn
     EXPECT_EQ(adapters.back()->receivedImage(), expectedTransfer(image)) << adapters.back()->logText();
 }
 
+// The window's line holds its interfaces: zenvar-flash is refused there, with the
+// window named, until the line has stopped.
+TEST_F(StationWindowInPrivateNetwork, ItsLineHoldsItsInterfacesUntilItStops)
+{
+    const std::vector<std::string> version{ZENVAR_FLASH_PATH, "--no-record", "--interface", "pc1", "version"};
+    try {
+        startLineOnBothPlaces();
+        ASSERT_NO_FATAL_FAILURE(awaitUpdates());
+        for (const std::vector<std::string>& other :
+             {version, std::vector<std::string>{ZENVAR_FLASH_PATH, "--no-record", "--interface", "pc1", "line",
+                                                imagePath().string()}}) {
+            const RunResult refused = run(network->inPc(other));
+            EXPECT_EQ(refused.exitCode, 1) << refused.output;
+            EXPECT_TRUE(refused.output.starts_with("zenvar-flash: pc1 is in use by zenvar-station (process "))
+                << refused.output;
+        }
+        ASSERT_NO_FATAL_FAILURE(stopLine());
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    const RunResult after = run(network->inPc(version));
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_NE(after.output.find("10.00.FE"), std::string::npos) << after.output;
+}
+
+// SIGTERM (a service manager, a shutdown) while a unit is being updated: the update
+// stops as after the second Stop, with the abort command, its row is written, and
+// the program ends.
+TEST_F(StationWindowInPrivateNetwork, SigtermStopsTheRunningUpdateAsTheSecondStopDoes)
+{
+    // pc1's unit answers slowly, so that its update still runs when the signal comes.
+    adapters[0]->stop();
+    adapters[0].reset();
+    adapters[0] = std::make_unique<AdapterProcess>(network->inAdapter(0), std::vector<std::string>{"--delay", "150"},
+                                                   folder.file("unit1"));
+    try {
+        startLineOnBothPlaces();
+        ASSERT_TRUE(adapters[0]->waitForCommand("<data block 5>", 60s)) << adapters[0]->logText();
+        const std::optional<pid_t> station = processIn(network->pcSide(), ZENVAR_STATION_PATH);
+        ASSERT_TRUE(station);
+        ::kill(*station, SIGTERM);
+        ASSERT_TRUE(report.waitForLine([](const ReportLine& line) { return line[0] == "ended"; }, 30s))
+            << report.text() << desktop->programOutput();
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    adapters[0]->stop();
+    EXPECT_EQ(adapters[0]->commands().back(), "Q") << adapters[0]->logText();
+    const std::filesystem::path log = logPath();
+    ASSERT_FALSE(log.empty()) << "no single line-*.csv in " << recordFolder();
+    const CsvRows rows = readCsvFile(log);
+    const auto pc1 = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row[1] == "pc1"; });
+    ASSERT_NE(pc1, rows.end()) << readText(log);
+    EXPECT_EQ((*pc1)[5], "failed");
+    EXPECT_EQ((*pc1)[6], "130");
+}
+
 using StationScreenReaderInPrivateNetwork = StationWindowTest;
 
 TEST_F(StationScreenReaderInPrivateNetwork, ReadsEveryControlAndHearsEachUnitsOutcome)

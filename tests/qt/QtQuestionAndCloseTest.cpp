@@ -5,7 +5,11 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
+#include <thread>
 
 // ---- Question box ----
 
@@ -177,4 +181,56 @@ TEST_F(QtWindowFixture, ClosingFromTheProgramDoesNotAsk)
     application.close(*form);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(window->isVisible());
+}
+
+// SIGTERM or SIGHUP (a service manager, a shutdown, a closed terminal) to a window
+// that has something to finish: the form finishes it on the window's thread, as an
+// event handler, though the window would ask before it closed; then the program
+// ends as the signal ends a program, and its status says so.
+TEST_F(QtWindowFixture, AStopSignalEndsTheProgramOnceTheFormHasFinishedWhatItMust)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        EXPECT_EXIT(
+            {
+                LoopWatchdog watchdog;
+                const std::thread::id windowThread = std::this_thread::get_id();
+                form->OnSessionEnd = [&] {
+                    if (std::this_thread::get_id() == windowThread && application.busy())
+                        std::fputs("finished on the window's thread, as a handler\n", stderr);
+                };
+                form->OnCloseQuery = [] { return false; };  // nobody is there to answer
+                QTimer::singleShot(0, [signal] { std::raise(signal); });
+                platform.runMessageLoop(*form);
+                std::fputs(watchdog.fired ? "the loop did not end\n" : "the program went on\n", stderr);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(signal), "finished on the window's thread, as a handler\n");
+    }
+}
+
+// The program told to quit: the form finishes what it must before the loop ends.
+TEST_F(QtWindowFixture, QuittingHasTheFormFinishWhatItMust)
+{
+    LoopWatchdog watchdog;
+    int finished = 0;
+    form->OnSessionEnd = [&] { ++finished; };
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    platform.runMessageLoop(*form);
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(finished, 1);
+}
+
+// A window with nothing to finish leaves the signals to the system.
+TEST_F(QtWindowFixture, AWindowWithNothingToFinishLeavesTheSignalsAlone)
+{
+    LoopWatchdog watchdog;
+    struct sigaction during {};
+    QTimer::singleShot(0, [&] {
+        ::sigaction(SIGTERM, nullptr, &during);
+        QCoreApplication::quit();
+    });
+    platform.runMessageLoop(*form);
+    EXPECT_EQ(during.sa_handler, SIG_DFL);
 }

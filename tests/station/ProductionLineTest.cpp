@@ -375,6 +375,41 @@ TEST_F(Line, AUnitsRecordNamesItByTheAddressItAnsweredTheProbeWith)
         << readText(heard.units[0].update.recordPath);
 }
 
+// The second Ctrl+C (or Stop) while a controller has not answered its selection yet
+// stops that update at the next read, with the abort command, and its row says it
+// was interrupted, as the line's exit status does.
+TEST_F(Line, AStopWhileTheSelectReplyIsMissingEndsTheUnitAsInterruptedAtTheNextRead)
+{
+    sim::SimOptions slowToSelect = firmware();
+    slowToSelect.noSelectReply = true;
+    addPlace({{1s, 100s, "02:00:00:00:01:01", slowToSelect}});
+    const std::filesystem::path logPath = dir_.file("line.csv");
+    record::ProductionLog log(logPath);
+    station::LinePlan plan;
+    plan.imagePath = image_.string();
+    station::ProductionLine line(plan, setups(), heard, &log);
+    ScriptedLink& link = benches[0]->link;
+    std::chrono::milliseconds selected{0};
+    link.afterWrite = [&](const std::string& datagram) {
+        if (datagram == "P1.") {
+            selected = link.now();
+            line.abort();
+        }
+    };
+    line.run();
+
+    ASSERT_EQ(heard.units.size(), 1u);
+    EXPECT_EQ(heard.units[0].outcome, UnitOutcome::Failed);
+    EXPECT_EQ(heard.units[0].update.status, station::kInterrupted);
+    const std::vector<std::string> sent = link.sentCommands();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()), (std::vector<std::string>{"P1.", "Q"}));
+    EXPECT_LE(link.now() - selected, 1500ms) << "one read of the usual time-out, the abort and the pause";
+    const CsvRows rows = readCsvFile(logPath);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][6], "130");
+}
+
 TEST_F(Line, ALogThatCannotBeWrittenIsReportedCountedAndTheLineGoesOn)
 {
     addPlace({{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 30s, "02:00:00:00:01:02", firmware()}});

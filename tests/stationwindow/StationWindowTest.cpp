@@ -2,6 +2,7 @@
 // virtual time: Start checks the settings, the rows follow the places, the log
 // takes every unit, and Stop, the second Stop and closing end the line as they say.
 
+#include "net/InterfaceLock.h"
 #include "net/NetworkInterface.h"
 #include "record/PathText.h"
 #include "stationwindow/PlaceSource.h"
@@ -111,6 +112,9 @@ public:
     std::vector<std::string> opened;
     // An interface gone since the window listed it: opening it fails as on the system.
     std::string gone;
+    // An interface that another program holds.
+    std::string inUse;
+    int closes = 0;
 
     std::vector<stationwindow::PlaceChoice> choices() override { return offered; }
 
@@ -119,6 +123,8 @@ public:
     {
         if (std::find(interfaces.begin(), interfaces.end(), gone) != interfaces.end())
             throw net::InterfaceError(gone, net::InterfaceError::Reason::Unknown, {});
+        if (std::find(interfaces.begin(), interfaces.end(), inUse) != interfaces.end())
+            throw net::InterfaceInUse(inUse, {"zenvar-flash line", 4242});
         opened = interfaces;
         places_.clear();
         std::vector<station::PlaceSetup> setups;
@@ -135,6 +141,12 @@ public:
             setups.push_back({name, places_.back()->access});
         }
         return setups;
+    }
+
+    void close() override
+    {
+        ++closes;
+        places_.clear();
     }
 
 private:
@@ -476,6 +488,23 @@ TEST_F(StationWindowTest, ClosingDuringAnUpdateAsksAndClosesOnceTheUpdateHasFini
     EXPECT_FALSE(held->stoppedByLine);
 }
 
+// Logged off or shut down while a unit is being updated: before the program may end,
+// its update stops as after the second Stop, and its row is written. Nobody is
+// there to answer a question.
+TEST_F(StationWindowTest, TheEndOfTheSessionStopsTheRunningUpdatesAsTheSecondStopDoes)
+{
+    auto held = startHeldUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return rowSays(0, "updating 50 %"); }));
+    application.sessionEnds(*window);
+    EXPECT_EQ(held->updates, 1);
+    EXPECT_TRUE(held->stoppedByLine);
+    EXPECT_TRUE(platform.questions.empty());
+    const CsvRows rows = readCsvFile(logPath_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][5], "failed");
+    EXPECT_EQ(rows[1][6], "130");
+}
+
 TEST_F(StationWindowTest, AnIdleWindowClosesWithoutAQuestion)
 {
     EXPECT_TRUE(application.requestClose(*window));
@@ -492,6 +521,30 @@ TEST_F(StationWindowTest, AnInterfaceGoneSinceRefreshIsRefusedWithABox)
     EXPECT_FALSE(window->lineRunning());
     EXPECT_EQ(settingsEnabled(), kIdle);
     EXPECT_FALSE(window->rows[0].pbProgress.visible());
+}
+
+TEST_F(StationWindowTest, AnInterfaceInUseByAnotherProgramIsRefusedWithABoxThatNamesIt)
+{
+    bench.inUse = "pc2";
+    fillIn();
+    window->btStart.click();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].text, "pc2 is in use by zenvar-flash line (process 4242)");
+    EXPECT_FALSE(window->lineRunning());
+    EXPECT_EQ(settingsEnabled(), kIdle);
+}
+
+// A line that has stopped holds its interfaces no more: a line on the command line
+// may start there.
+TEST_F(StationWindowTest, ALineThatHasStoppedLetsGoOfItsInterfaces)
+{
+    fillIn();
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    EXPECT_EQ(bench.closes, 0);
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    EXPECT_EQ(bench.closes, 1);
 }
 
 TEST_F(StationWindowTest, ALogThatCannotTakeRowsIsToldOnceAndInRedUntilTheLineEnds)

@@ -70,10 +70,8 @@ const Events kTransferStart{"inputs locked",
                             "open",
                             "write AT+MCUFIRMWARE=\\x0D\\x0A",
                             "read 1000 -> OK\\x0D\\x0A",
-                            "timeout 10000",
                             "write P1.",
-                            "read 10000 -> OK\\x0D\\x0A",
-                            "timeout 1000",
+                            "read 1000 -> OK\\x0D\\x0A",
                             "pause 500",
                             "purge"};
 
@@ -141,25 +139,60 @@ TEST_F(WireSequence, CompleteUpdate)
     EXPECT_EQ(bench.link.timeout(), 1000u);
 }
 
-// Every way out of the wait for the select reply sets the time-out back.
-TEST_F(WireSequence, NoSelectReplyEndsTheTransferWithoutAbort)
+// The controller may take its time to answer its selection: up to ten reads of the
+// usual time-out, 10 s.
+TEST_F(WireSequence, NoSelectReplyEndsTheTransferWithoutAbortAfterTenSeconds)
 {
     sim::SimOptions options = adapterOptions(true);
     options.noSelectReply = true;
     ScriptedSession bench(options);
     EXPECT_EQ(update(bench), UpdateOutcome::TransferFailed);
-    const Events transfer{"inputs locked", "open", "write AT+MCUFIRMWARE=\\x0D\\x0A", "read 1000 -> OK\\x0D\\x0A",
-                          "timeout 10000", "write P1.", "read 10000 -> nothing", "timeout 1000", "pause 100", "close"};
-    EXPECT_EQ(bench.link.events, kBootloaderDetection + transfer);
+    Events transfer{"inputs locked", "open", "write AT+MCUFIRMWARE=\\x0D\\x0A", "read 1000 -> OK\\x0D\\x0A", "write P1."};
+    transfer.insert(transfer.end(), 10, "read 1000 -> nothing");
+    EXPECT_EQ(bench.link.events, (kBootloaderDetection + transfer + Events{"pause 100", "close"}));
 }
 
-TEST_F(WireSequence, ErrorDuringTheSelectReplySetsTheTimeOutBackAndClosesTheLink)
+// A select reply that comes late, within those 10 s, is taken as the reply.
+TEST_F(WireSequence, ASelectReplyNineSecondsLateIsTaken)
+{
+    ScriptedSession bench(adapterOptions(true));
+    bench.link.beforeWrite = [&](const std::string& datagram) {
+        sim::SimOptions options = bench.link.adapter.options();
+        options.replyDelay = datagram == "P1." ? 9500ms : 0ms;
+        bench.link.adapter.setOptions(options);
+    };
+    EXPECT_EQ(update(bench), UpdateOutcome::Completed);
+}
+
+// A stop asked for while the controller has not answered its selection yet is heard
+// within a read's time-out, not 10 s later: the controller is told to abort, and the
+// update ends as interrupted.
+TEST_F(WireSequence, StopAskedForDuringTheWaitForTheSelectReplyAbortsAtTheNextRead)
+{
+    sim::SimOptions options = adapterOptions(true);
+    options.noSelectReply = true;
+    ScriptedSession bench(options);
+    std::chrono::milliseconds selected{0};
+    bench.link.afterWrite = [&](const std::string& datagram) {
+        if (datagram == "P1.")
+            selected = bench.link.now();
+    };
+    bench.stopWhen = [&] { return selected.count() > 0 && bench.link.now() >= selected + 2500ms; };
+    EXPECT_EQ(update(bench), UpdateOutcome::Interrupted);
+    const Events transfer{"inputs locked", "open", "write AT+MCUFIRMWARE=\\x0D\\x0A", "read 1000 -> OK\\x0D\\x0A",
+                          "write P1.", "read 1000 -> nothing", "read 1000 -> nothing", "read 1000 -> nothing",
+                          "write Q", "pause 100", "close"};
+    EXPECT_EQ(bench.link.events, kBootloaderDetection + transfer);
+    EXPECT_TRUE(bench.session.Report().transferBegan);
+}
+
+TEST_F(WireSequence, ErrorDuringTheSelectReplyClosesTheLink)
 {
     ScriptedSession bench(adapterOptions(true));
     bench.link.raiseOnRead = 4;  // probe, boot-loader query, update mode, select
     EXPECT_THROW(update(bench), net::SocketError);
     const Events transfer{"inputs locked", "open", "write AT+MCUFIRMWARE=\\x0D\\x0A", "read 1000 -> OK\\x0D\\x0A",
-                          "timeout 10000", "write P1.", "read 10000 raises", "timeout 1000", "pause 100", "close"};
+                          "write P1.", "read 1000 raises", "pause 100", "close"};
     EXPECT_EQ(bench.link.events, kBootloaderDetection + transfer);
     EXPECT_EQ(bench.link.timeout(), 1000u);
 }

@@ -581,6 +581,27 @@ TEST_F(ButtonWindow, MessageLoopEndsWhenTheMainWindowCloses)
     EXPECT_FALSE(IsWindow(window));
 }
 
+// The desktop session ends (log-off, shutdown): the window lets it, and once it does,
+// the form finishes what must not be cut off, as an event handler, before the
+// process ends; the window stays as it is. A session end called off changes nothing.
+TEST_F(ButtonWindow, TheEndOfTheSessionHasTheFormFinishWhatItMust)
+{
+    int finished = 0;
+    bool asHandler = false;
+    form.OnSessionEnd = [&] {
+        ++finished;
+        asHandler = application.busy();
+    };
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(finished, 0) << "the session may yet go on";
+    SendMessageW(window, WM_ENDSESSION, FALSE, 0);
+    EXPECT_EQ(finished, 0) << "called off";
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(asHandler);
+    EXPECT_TRUE(IsWindow(window));
+}
+
 // ---- Rows that come and go: hidden controls, captions and progress set later ----
 
 // A row of a window whose rows are filled at start: a label naming a progress bar,

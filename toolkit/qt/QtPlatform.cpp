@@ -2,13 +2,19 @@
 
 #include "toolkit/Form.h"
 #include "toolkit/OpenDialog.h"
+#include "toolkit/Application.h"
 #include "toolkit/qt/EventSounds.h"
 #include "toolkit/qt/QtWidgets.h"
+#include "toolkit/qt/StopSignals.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSessionManager>
+
+#include <csignal>
+#include <optional>
 
 namespace tk {
 
@@ -33,11 +39,32 @@ void QtPlatform::runMessageLoop(Form& mainForm)
     mainWindow_ = window;
     // Closing the main window, the one window of its own, ends QApplication::exec.
     QApplication::setQuitOnLastWindowClosed(true);
+    // The session ends, or the program is told to end: the form finishes what must
+    // not be cut off. A program told to end leaves its loops (without asking its
+    // windows to close, as quit() would: nobody is there to answer), and the end of
+    // the loop has it finish.
+    Application& application = mainForm.application();
+    const QMetaObject::Connection ending =
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, window,
+                         [&application, &mainForm](QSessionManager&) { application.sessionEnds(mainForm); });
+    const QMetaObject::Connection quitting = QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit, window, [&application, &mainForm] { application.sessionEnds(mainForm); });
+    std::optional<qt::StopSignals> told;
+    if (mainForm.OnSessionEnd)
+        told.emplace([] { QCoreApplication::exit(0); });
     if (mainForm.sizing() && mainForm.sizing()->startMaximized)
         window->showMaximized();
     else
         window->show();
     QApplication::exec();
+    QObject::disconnect(ending);
+    QObject::disconnect(quitting);
+    // Finished, the program ends as the signal ends a program: its status says so.
+    if (told && told->heardSignal() != 0) {
+        const int signal = told->heardSignal();
+        told.reset();
+        std::raise(signal);
+    }
 }
 
 void QtPlatform::processMessages()

@@ -438,6 +438,14 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (form_.application().requestClose(form_))
             DestroyWindow(window_);
         return 0;
+    case WM_QUERYENDSESSION:
+        // The session may end: what must not be cut off finishes once it does.
+        return TRUE;
+    case WM_ENDSESSION:
+        // The process ends once this returns, its window left as it is.
+        if (wParam)
+            form_.application().sessionEnds(form_);
+        return 0;
     case kCloseApproved:
         DestroyWindow(window_);
         return 0;

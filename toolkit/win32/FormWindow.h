@@ -19,7 +19,7 @@ namespace tk::win32 {
 // model through tk::Application::dispatch; the model's changes come back through
 // the controls' observers. A close request from the window system is put to the application,
 // which holds it back while an event handler runs; closeApproved() then closes the
-// window for good.
+// window for good. The end of the desktop session is the form's OnSessionEnd.
 class FormWindow {
 public:
     explicit FormWindow(Form& form);  // built hidden
