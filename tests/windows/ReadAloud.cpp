@@ -60,6 +60,19 @@ long accessibleState(HWND control)
     return state.lVal;
 }
 
+std::wstring accessibleDescription(HWND control)
+{
+    IAccessible* accessible = clientObject(control);
+    BSTR text = nullptr;
+    std::wstring description;
+    if (accessible->get_accDescription(itself(), &text) == S_OK && text) {
+        description = text;
+        SysFreeString(text);
+    }
+    accessible->Release();
+    return description;
+}
+
 void PrintTo(const Heard& heard, std::ostream* out)
 {
     *out << "role " << heard.role << " \"" << std::string(heard.name.begin(), heard.name.end()) << "\" value \""

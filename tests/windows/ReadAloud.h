@@ -25,6 +25,8 @@ Heard readAloud(HWND control);
 // The state of the control's client object (STATE_SYSTEM_INVISIBLE, ...); raises as
 // readAloud does.
 long accessibleState(HWND control);
+// Its description; empty when it gives none.
+std::wstring accessibleDescription(HWND control);
 
 // For test messages: the role, the name and the value (ASCII).
 void PrintTo(const Heard& heard, std::ostream* out);

@@ -1,9 +1,5 @@
 #include "WindowProbe.h"
 
-#include "ReadAloud.h"
-
-#include <stdexcept>
-
 WindowTest::~WindowTest()
 {
     MSG message;
@@ -51,54 +47,4 @@ Picture paintOf(HWND control)
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
     return picture;
-}
-
-namespace {
-
-// The control's client object, released by the caller; raises std::runtime_error
-// when it gives none.
-IAccessible* clientObjectOf(HWND control)
-{
-    IAccessible* accessible = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(control, DWORD(OBJID_CLIENT), kIAccessible,
-                                          reinterpret_cast<void**>(&accessible))) ||
-        !accessible)
-        throw std::runtime_error("no accessible object");
-    return accessible;
-}
-
-VARIANT self()
-{
-    VARIANT child;
-    VariantInit(&child);
-    child.vt = VT_I4;
-    child.lVal = CHILDID_SELF;
-    return child;
-}
-
-}  // namespace
-
-long accessibleState(HWND control)
-{
-    IAccessible* accessible = clientObjectOf(control);
-    VARIANT state;
-    VariantInit(&state);
-    const HRESULT got = accessible->get_accState(self(), &state);
-    accessible->Release();
-    if (FAILED(got) || state.vt != VT_I4)
-        throw std::runtime_error("no state");
-    return state.lVal;
-}
-
-std::wstring accessibleDescription(HWND control)
-{
-    IAccessible* accessible = clientObjectOf(control);
-    BSTR text = nullptr;
-    std::wstring description;
-    if (accessible->get_accDescription(self(), &text) == S_OK && text) {
-        description = text;
-        SysFreeString(text);
-    }
-    accessible->Release();
-    return description;
 }

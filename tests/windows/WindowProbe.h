@@ -32,8 +32,3 @@ struct Picture {
 
 // What a control paints, taken through WM_PRINTCLIENT into a bitmap of its size.
 Picture paintOf(HWND control);
-
-// The MSAA state and description of a control's client object; raise
-// std::runtime_error when it gives none.
-long accessibleState(HWND control);
-std::wstring accessibleDescription(HWND control);
