@@ -49,11 +49,14 @@ public:
     void abort() { ledger_.abort(); }
     bool aborted() const { return ledger_.aborting(); }
 
+    // The counts so far.
+    LineTotals totals() const;
+    // On the line's clock, since it was made.
+    std::chrono::milliseconds running() const;
+
 private:
     void unitEnded(const UnitResult& unit);
     void logged(const record::LogAppend& append);
-    LineTotals totals() const;
-    std::chrono::milliseconds running() const;
 
     const LinePlan plan_;
     LineObserver& observer_;
