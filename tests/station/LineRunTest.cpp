@@ -38,13 +38,6 @@ using namespace std::chrono_literals;
 using station::LineRefusal;
 using station::Stopping;
 
-sim::SimOptions firmware()
-{
-    sim::SimOptions options;
-    options.version = "1000";
-    return options;
-}
-
 // What the line told, in the order it told it: "unit pc1 updated 02:00:00:00:01:01",
 // "stopping Finishing", "log made again", "not logged: REASON", "record not kept: REASON",
 // "ended 0"; and what the end said.
@@ -173,8 +166,8 @@ TEST_F(LineRunTest, AStartIsRefusedForEachCauseWithNothingStarted)
 
 TEST_F(LineRunTest, ALineOnTwoPlacesUpdatesItsBatchOnceEachLogsAndRecordsItAndEndsWithItsTotals)
 {
-    bench.visits["pc1"] = {{1s, 30s, "02:00:00:00:01:01", firmware()}, {40s, 90s, "02:00:00:00:01:02", firmware()}};
-    bench.visits["pc2"] = {{1s, 30s, "02:00:00:00:02:01", firmware()}, {40s, 90s, "02:00:00:00:02:02", firmware()}};
+    bench.visits["pc1"] = {{1s, 30s, "02:00:00:00:01:01"}, {40s, 90s, "02:00:00:00:01:02"}};
+    bench.visits["pc2"] = {{1s, 30s, "02:00:00:00:02:01"}, {40s, 90s, "02:00:00:00:02:02"}};
     settings.units = 3;
     // Each unit takes 20 minutes of the line's own time.
     heard.onUnit = [this](const station::UnitResult&, const station::LineTotals&) { clock.advance(20min); };
@@ -232,7 +225,7 @@ TEST_F(LineRunTest, TheFirstStopLetsTheRunningUpdateFinishAndTheSecondStopsItAft
         SCOPED_TRACE(int(each.stop));
         settings.interfaces = {"pc1"};
         // A second unit would follow, were the line not stopping.
-        bench.visits["pc1"] = {{1s, 60s, "02:00:00:00:01:01", firmware()}, {70s, 100s, "02:00:00:00:01:02", firmware()}};
+        bench.visits["pc1"] = {{1s, 60s, "02:00:00:00:01:01"}, {70s, 100s, "02:00:00:00:01:02"}};
         Heard told;
         station::LineRun line(settings, told, bench, clock);
         std::vector<Stopping> stages;
@@ -273,9 +266,9 @@ TEST_F(LineRunTest, TheLogsNewsIsToldAndARowNotLoggedFailsTheLine)
 {
     settings.interfaces = {"pc1"};
     settings.units = 3;
-    bench.visits["pc1"] = {{1s, 30s, "02:00:00:00:01:01", firmware()},
-                           {40s, 70s, "02:00:00:00:01:02", firmware()},
-                           {80s, 110s, "02:00:00:00:01:03", firmware()}};
+    bench.visits["pc1"] = {{1s, 30s, "02:00:00:00:01:01"},
+                           {40s, 70s, "02:00:00:00:01:02"},
+                           {80s, 110s, "02:00:00:00:01:03"}};
     heard.onUnit = [this](const station::UnitResult&, const station::LineTotals& totals) {
         if (totals.updated == 1)
             std::filesystem::remove(logPath_);
@@ -304,7 +297,7 @@ TEST_F(LineRunTest, ARecordThatCannotBeKeptIsToldAndTheUnitIsUpdatedAllTheSame)
     settings.units = 1;
     // A file where the record folder would be.
     writeFile(settings.recordFolder, {'x'});
-    bench.visits["pc1"] = {{1s, 30s, "02:00:00:00:01:01", firmware()}};
+    bench.visits["pc1"] = {{1s, 30s, "02:00:00:00:01:01"}};
     station::LineRun line(settings, heard, bench, clock);
     ASSERT_EQ(line.start(), std::nullopt);
     EXPECT_EQ(line.wait().status(), station::kSuccess);
@@ -324,7 +317,7 @@ TEST_F(LineRunTest, WithoutRecordsNoneIsStartedAndWithoutALogNoneIsWritten)
     settings.units = 1;
     settings.keepRecords = false;
     settings.logPath = "";
-    bench.visits[""] = {{1s, 30s, "02:00:00:00:01:01", firmware()}};
+    bench.visits[""] = {{1s, 30s, "02:00:00:00:01:01"}};
     station::LineRun line(settings, heard, bench, clock);
     ASSERT_EQ(line.start(), std::nullopt);
     const station::LineEnd end = line.wait();
