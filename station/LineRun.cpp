@@ -160,7 +160,7 @@ LineEnd LineRun::wait()
     return end_;
 }
 
-StartRecord LineRun::recordStart()
+StartRecord LineRun::recordStart() const
 {
     if (!settings_.keepRecords)
         return nullptr;

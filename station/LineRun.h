@@ -64,11 +64,9 @@ public:
     // thread that started it.
     LineEnd wait();
 
-    const LineSettings& settings() const { return settings_; }
-
 private:
     void run(std::unique_ptr<LinePlaces> places);
-    StartRecord recordStart();
+    StartRecord recordStart() const;
 
     const LineSettings settings_;
     LineObserver& observer_;
@@ -76,7 +74,8 @@ private:
     LineClock& clock_;
     std::unique_ptr<record::ProductionLog> log_;
     std::thread thread_;
-    // Held while line_ is used from another thread than the line's.
+    // Held while the line's thread sets line_ or resets it, while another thread uses
+    // it, and for what follows.
     mutable std::mutex mutex_;
     std::unique_ptr<ProductionLine> line_;  // while it runs
     Stopping stopping_ = Stopping::No;

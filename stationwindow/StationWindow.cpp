@@ -5,7 +5,6 @@
 #include "stationwindow/PlaceTexts.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace stationwindow {
 namespace {
