@@ -12,48 +12,62 @@ LineBoard::LineBoard(std::vector<std::string> placeNames) : names_(std::move(pla
 
 void LineBoard::placeChanged(std::size_t place, const station::PlaceStatus& status)
 {
-    const std::lock_guard lock(mutex_);
-    const bool newState = news_.places[place].state != status.state;
-    news_.places[place] = status;
-    // A log gets the changes of state; the table shows the progress too.
-    if (newState)
-        news_.lines.push_back(names_[place] + ": " +
-                              (status.hardwareAddress.empty() ? "" : status.hardwareAddress + ": ") +
-                              placeStateText(status, names_[place]));
-    fresh_ = true;
-    changed_.notify_one();
+    tell([&](News& news) {
+        const bool newState = news.places[place].state != status.state;
+        news.places[place] = status;
+        // A log gets the changes of state; the table shows the progress too.
+        if (newState)
+            news.lines.push_back(names_[place] + ": " +
+                                 (status.hardwareAddress.empty() ? "" : status.hardwareAddress + ": ") +
+                                 placeStateText(status, names_[place]));
+    });
 }
 
 void LineBoard::unitEnded(const station::UnitResult& unit, const station::LineTotals& totals)
 {
-    const std::lock_guard lock(mutex_);
-    news_.endedUnits.push_back(unit);
-    news_.totals = totals;
-    fresh_ = true;
-    changed_.notify_one();
+    tell([&](News& news) {
+        news.endedUnits.push_back(unit);
+        news.totals = totals;
+    });
 }
 
 void LineBoard::logFailed(const std::string& reason)
 {
-    const std::lock_guard lock(mutex_);
-    news_.logFailures.push_back(reason);
-    fresh_ = true;
-    changed_.notify_one();
+    tell([&](News& news) { news.logFailures.push_back(reason); });
 }
 
 void LineBoard::logMadeAgain()
 {
-    const std::lock_guard lock(mutex_);
-    ++news_.logMadeAgain;
-    fresh_ = true;
-    changed_.notify_one();
+    tell([](News& news) { ++news.logMadeAgain; });
 }
 
 void LineBoard::rowsWaiting(int rows)
 {
+    tell([&](News& news) {
+        news.totals.rowsWaiting = rows;
+        news.rowsWaitingChanged = true;
+    });
+}
+
+void LineBoard::recordNotKept(const std::string& reason)
+{
+    tell([&](News& news) { news.recordsNotKept.push_back(reason); });
+}
+
+void LineBoard::stopping(station::Stopping stage)
+{
+    tell([&](News& news) { news.stops.push_back(stage); });
+}
+
+void LineBoard::lineEnded(const station::LineEnd&)
+{
+    tell([](News& news) { news.ended = true; });
+}
+
+void LineBoard::tell(const std::function<void(News&)>& change)
+{
     const std::lock_guard lock(mutex_);
-    news_.totals.rowsWaiting = rows;
-    news_.rowsWaitingChanged = true;
+    change(news_);
     fresh_ = true;
     changed_.notify_one();
 }
@@ -69,6 +83,8 @@ LineBoard::News LineBoard::take(std::chrono::milliseconds timeout)
     news_.logFailures.clear();
     news_.logMadeAgain = 0;
     news_.rowsWaitingChanged = false;
+    news_.recordsNotKept.clear();
+    news_.stops.clear();
     return taken;
 }
 

@@ -3,15 +3,16 @@
 #include "station/LineEvents.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace flash {
 
-// What the line's places report, kept for the thread that shows it: each place's
-// latest status, the units that ended and the plain lines since it last looked.
-// The places' threads write; one display thread reads.
+// What the line reports, kept for the thread that shows it: each place's latest
+// status, the units that ended and the plain lines since it last looked. The line's
+// threads write; one display thread reads.
 class LineBoard : public station::LineObserver {
 public:
     explicit LineBoard(std::vector<std::string> placeNames);
@@ -21,6 +22,9 @@ public:
     void logFailed(const std::string& reason) override;
     void logMadeAgain() override;
     void rowsWaiting(int rows) override;
+    void recordNotKept(const std::string& reason) override;
+    void stopping(station::Stopping stage) override;
+    void lineEnded(const station::LineEnd& end) override;
 
     struct News {
         std::vector<station::PlaceStatus> places;
@@ -30,13 +34,17 @@ public:
         std::vector<std::string> logFailures;         // since the last take
         int logMadeAgain = 0;                         // times, since the last take
         bool rowsWaitingChanged = false;              // since the last take; totals has the count
+        std::vector<std::string> recordsNotKept;      // why, since the last take
+        std::vector<station::Stopping> stops;         // asked since the last take
+        bool ended = false;                           // the line has ended: nothing follows
     };
     // Waits up to timeout for news, then takes it.
     News take(std::chrono::milliseconds timeout);
 
-    const std::vector<std::string>& placeNames() const { return names_; }
-
 private:
+    // Changes the news, for take() to find.
+    void tell(const std::function<void(News&)>& change);
+
     const std::vector<std::string> names_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,34 +1,31 @@
 #pragma once
 
 #include "FlashRun.h"
-#include "record/ProductionLog.h"
-#include "station/ProductionLine.h"
+#include "Interrupt.h"
+#include "station/PlaceSource.h"
 
 #include <functional>
-#include <vector>
 
 namespace flash {
 
-// zenvar-flash line: a place per --interface (or the one adapter at --host), each
-// updating every unit powered on in front of it, until the batch is done or Ctrl+C.
-// On a terminal a live table of the places and the totals; elsewhere a line per
-// change; with --json a JSON line per unit and a summary. Returns the exit status:
-// 0, 130 after the second Ctrl+C (128 + the signal after SIGTERM, SIGHUP or a closed
-// output, which stop it as the second does), 1 when the production log cannot be
-// opened or an interface is held by another program.
-int runLine(const FlashOptions& options, const Streams& streams);
-
 // How the line hears its operator: the program's Ctrl+C and stop signals, or a test's.
 struct LineInterrupts {
+    // Once the line runs: from here on a stop is counted for it, not obeyed at once.
+    std::function<void()> listen = installLineInterruptHandler;
     std::function<int()> presses = interruptsRequested;  // so far; a stop signal counts as the second
     std::function<int()> status = interruptedStatus;     // the exit status once the second has stopped it
 };
 
-// The line of options on places (their interface names; empty: the one at --host),
-// every unit's outcome a row of log when there is one; as runLine once it has made
-// its places and opened its log. Returns the exit status: 0, or after the second
-// Ctrl+C (or a stop signal) interrupts.status().
-int runLineAt(const FlashOptions& options, const Streams& streams, const std::vector<station::PlaceSetup>& places,
-              record::ProductionLog* log, const LineInterrupts& interrupts = {});
+// zenvar-flash line: a place per --interface (or the one adapter at --host), each
+// updating every unit powered on in front of it, until the batch is done or Ctrl+C.
+// On a terminal a live table of the places and the totals; elsewhere a line per
+// change; with --json a JSON line per unit and a summary. The places come from
+// places, the system's network but in tests. Returns the exit status: 0, 130 after
+// the second Ctrl+C (128 + the signal after SIGTERM, SIGHUP or a closed output,
+// which stop it as the second does), 3 for an image that cannot be opened, 1 when
+// the production log cannot be opened, an interface is held by another program, or
+// a row is not in the log at the end.
+int runLine(const FlashOptions& options, const Streams& streams, station::PlaceSource& places = station::networkPlaces(),
+            const LineInterrupts& interrupts = {});
 
 }  // namespace flash

@@ -4,8 +4,19 @@
 #include "record/RecordTime.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace flash {
+namespace {
+
+const char* stoppingText(station::Stopping stage)
+{
+    return stage == station::Stopping::Finishing ? "Stopping: no new unit is started; the running updates finish. "
+                                                   "Ctrl+C again stops them after the block on its way."
+                                                 : "Stopping the running updates after the block on its way.";
+}
+
+}  // namespace
 
 nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOptions& options)
 {
@@ -45,12 +56,20 @@ LineDisplay::LineDisplay(const FlashOptions& options, const Streams& streams, co
 
 void LineDisplay::show(const LineBoard::News& news, std::chrono::milliseconds running)
 {
+    if (!options_.quiet && !news.stops.empty()) {
+        for (const station::Stopping stage : news.stops)
+            streams_.messages << stoppingText(stage) << std::endl;
+        tableDrawn_ = 0;  // the table goes on below
+    }
     for (const station::UnitResult& unit : news.endedUnits) {
         if (options_.json)
             streams_.out << jsonLine(unitJson(unit, options_)) << std::endl;
     }
     // What the log could not do is said even when quiet: a row that is not in it is an error.
     std::vector<std::string> notes;
+    // Once for the whole line, whichever unit's record met it first.
+    if (!news.recordsNotKept.empty() && !std::exchange(recordsNotKeptSaid_, true))
+        notes.push_back("zenvar-flash: warning: " + news.recordsNotKept.front());
     for (const std::string& failure : news.logFailures)
         notes.push_back("zenvar-flash: the production log cannot take a row: " + failure);
     if (news.logMadeAgain > 0)

@@ -17,15 +17,13 @@ nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOpti
 
 // What the screen shows while the line runs: on a terminal the table of places
 // and the totals, redrawn in place; elsewhere the plain lines; with --json the units'
-// lines on standard output; quiet, nothing but those.
+// lines on standard output; quiet, nothing but those and what the log or the
+// records could not do. A stop asked is said first.
 class LineDisplay {
 public:
     LineDisplay(const FlashOptions& options, const Streams& streams, const std::vector<std::string>& names);
 
     void show(const LineBoard::News& news, std::chrono::milliseconds running);
-
-    // Something was written below the table.
-    void interrupted() { tableDrawn_ = 0; }
 
 private:
     const FlashOptions& options_;
@@ -33,6 +31,7 @@ private:
     const std::vector<std::string>& names_;
     std::size_t nameWidth_ = 0;
     std::size_t tableDrawn_ = 0;
+    bool recordsNotKeptSaid_ = false;
 };
 
 }  // namespace flash

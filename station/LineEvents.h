@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace station {
@@ -57,12 +58,30 @@ struct LineTotals {
     double unitsPerHour() const;
 };
 
+// How far a line stops.
+enum class Stopping {
+    No,         // it runs
+    Finishing,  // the first stop: no new unit is started; the running updates finish
+    Aborting,   // the second: the running updates stop after the block on its way
+};
+
+// How a line ended.
+struct LineEnd {
+    LineTotals totals;
+    bool aborted = false;               // the second stop stopped the running updates
+    std::filesystem::path waitingPath;  // where totals.rowsWaiting rows wait for the log; empty: no log
+    std::string failure;                // a place could not run, in the system's words; empty: none
+
+    // 0; 130 after the second stop; 1 when a place could not run, or a row is not in the log.
+    ExitStatus status() const;
+};
+
 const char* outcomeWord(UnitOutcome outcome);  // "updated", "failed", "skipped"
 // "log in use by another program: 3 rows waiting"
 std::string rowsWaitingText(int rows);
 
-// What a front end hears of a running line. The calls come from the places'
-// threads, several at once: a front end takes them to its own thread.
+// What a front end hears of a running line. The calls come from the line's threads,
+// several at once: a front end takes them to its own thread.
 class LineObserver {
 public:
     virtual ~LineObserver() = default;
@@ -78,6 +97,14 @@ public:
     // Rows that wait on the disk for the production log, which another program
     // holds; 0 once they are in it.
     virtual void rowsWaiting(int /*rows*/) {}
+    // The record of a unit's update cannot be kept, for this reason (once for each
+    // record); the update goes on.
+    virtual void recordNotKept(const std::string& /*reason*/) {}
+    // A stop was asked of the line, from the thread that asked: it stops as far as
+    // stage says. Each time, though it stopped as far already.
+    virtual void stopping(Stopping /*stage*/) {}
+    // The line has ended and let go of its places: the last call.
+    virtual void lineEnded(const LineEnd& /*end*/) {}
 };
 
 }  // namespace station

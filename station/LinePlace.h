@@ -37,9 +37,6 @@ public:
     // the line is finishing and no update runs here.
     bool round();
 
-    const PlaceStatus& status() const { return status_; }
-    const std::string& interfaceName() const { return interfaceName_; }
-
     static constexpr std::chrono::milliseconds kRoundTime{400};
 
 private:

@@ -8,7 +8,7 @@ namespace station {
 namespace {
 
 LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::string& imagePath,
-                                         const std::string& interfaceName, const LinkPlaces::StartRecord& startRecord)
+                                         const std::string& interfaceName, const StartRecord& startRecord)
 {
     return [=](zenvar::AdapterLink& link, const Sighting& unit, zenvar::SessionObserver& observer) {
         const auto kept = startRecord ? startRecord(interfaceName) : nullptr;
@@ -26,7 +26,22 @@ LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::str
     };
 }
 
+class NetworkPlaces : public PlaceSource {
+public:
+    std::unique_ptr<LinePlaces> open(const LineSettings& settings, const StartRecord& startRecord) override
+    {
+        return std::make_unique<LinkPlaces>(placeInterfaces(settings), settings.host, settings.imagePath, startRecord,
+                                            settings.lockHolder);
+    }
+};
+
 }  // namespace
+
+PlaceSource& networkPlaces()
+{
+    static NetworkPlaces places;
+    return places;
+}
 
 LinkPlaces::LinkPlaces(const std::vector<std::string>& interfaces, const std::string& host,
                        const std::string& imagePath, StartRecord startRecord, const std::string& program)

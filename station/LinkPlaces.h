@@ -2,12 +2,10 @@
 
 #include "link/ComPort.h"
 #include "net/InterfaceLock.h"
-#include "record/OperationRecord.h"
 #include "station/LinkPlaceAccess.h"
-#include "station/ProductionLine.h"
+#include "station/PlaceSource.h"
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,11 +18,8 @@ namespace station {
 // every unit's update exactly as a single update runs it, with its own record. Each
 // interface is locked for program while the places live, so that no other of our
 // programs runs a transfer into the controllers behind them meanwhile.
-class LinkPlaces {
+class LinkPlaces : public LinePlaces {
 public:
-    // The record of one unit's update through that interface; null: none is kept.
-    using StartRecord = std::function<std::unique_ptr<record::OperationRecord>(const std::string& interfaceName)>;
-
     // Raises net::InterfaceError for an interface the system does not have, and
     // net::InterfaceInUse for one that another program holds.
     LinkPlaces(const std::vector<std::string>& interfaces, const std::string& host, const std::string& imagePath,
@@ -32,8 +27,7 @@ public:
     LinkPlaces(const LinkPlaces&) = delete;
     LinkPlaces& operator=(const LinkPlaces&) = delete;
 
-    // For the line; they live as long as this object.
-    std::vector<PlaceSetup> setups();
+    std::vector<PlaceSetup> setups() override;
 
 private:
     struct Place {

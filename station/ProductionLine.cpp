@@ -38,8 +38,8 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
 }  // namespace
 
 ProductionLine::ProductionLine(LinePlan plan, std::vector<PlaceSetup> places, LineObserver& observer,
-                               record::UnitLog* log)
-    : plan_(std::move(plan)), observer_(observer), log_(log), ledger_(plan_.units)
+                               record::UnitLog* log, LineClock& clock)
+    : plan_(std::move(plan)), observer_(observer), log_(log), clock_(clock), ledger_(plan_.units), start_(clock.now())
 {
     for (std::size_t index = 0; index < places.size(); ++index) {
         places_.push_back(std::make_unique<LinePlace>(index, places[index].interfaceName, places[index].access,
@@ -74,8 +74,11 @@ LineTotals ProductionLine::run()
             thread.join();
         throw;
     }
-    while (placesRunning_ > 0) {
-        placeStopped_.wait_for(lock, kLogRetry);
+    for (std::chrono::milliseconds nextTry = clock_.now() + kLogRetry; placesRunning_ > 0;) {
+        clock_.waitUntil(placeStopped_, lock, nextTry);
+        if (clock_.now() < nextTry && placesRunning_ > 0)
+            continue;
+        nextTry = clock_.now() + kLogRetry;
         if (rowsWaiting_ > 0)
             logged(log_->appendWaiting());
     }
@@ -119,7 +122,7 @@ LineTotals ProductionLine::totals() const
 
 std::chrono::milliseconds ProductionLine::running() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+    return clock_.now() - start_;
 }
 
 }  // namespace station

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record/ProductionLog.h"
+#include "station/LineClock.h"
 #include "station/LineEvents.h"
 #include "station/LinePlace.h"
 
@@ -30,13 +31,14 @@ struct PlaceSetup {
 // complete, or finish() or abort() is called from another thread; every unit's
 // outcome goes to the observer and as a row to the log, when there is one. Rows
 // that wait for the log (another program holds it) are tried again every
-// kLogRetry while the line runs, and once more at its end.
+// kLogRetry of clock while the line runs, and once more at its end; the totals'
+// running time is clock's too.
 class ProductionLine {
 public:
     static constexpr std::chrono::milliseconds kLogRetry{1000};
 
     ProductionLine(LinePlan plan, std::vector<PlaceSetup> places, LineObserver& observer,
-                   record::UnitLog* log = nullptr);
+                   record::UnitLog* log = nullptr, LineClock& clock = steadyClock());
 
     // Returns once every place has stopped, with the totals.
     LineTotals run();
@@ -47,15 +49,19 @@ public:
     void abort() { ledger_.abort(); }
     bool aborted() const { return ledger_.aborting(); }
 
+    // The counts so far.
+    LineTotals totals() const;
+    // On the line's clock, since it was made.
+    std::chrono::milliseconds running() const;
+
 private:
     void unitEnded(const UnitResult& unit);
     void logged(const record::LogAppend& append);
-    LineTotals totals() const;
-    std::chrono::milliseconds running() const;
 
     const LinePlan plan_;
     LineObserver& observer_;
     record::UnitLog* const log_;
+    LineClock& clock_;
     LineLedger ledger_;
     // Held while a unit's row is written and the observer hears of it, and while rows that wait are tried.
     std::mutex unitsMutex_;
@@ -64,7 +70,7 @@ private:
     int notLogged_ = 0;
     int rowsWaiting_ = 0;
     std::vector<std::unique_ptr<LinePlace>> places_;
-    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    const std::chrono::milliseconds start_;
 };
 
 }  // namespace station

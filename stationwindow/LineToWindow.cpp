@@ -57,4 +57,14 @@ void LineToWindow::rowsWaiting(int rows)
     application_.post([view = view_.rowsWaiting, rows] { view(rows); });
 }
 
+void LineToWindow::recordNotKept(const std::string& reason)
+{
+    application_.post([view = view_.recordNotKept, reason] { view(reason); });
+}
+
+void LineToWindow::lineEnded(const station::LineEnd& end)
+{
+    application_.post([view = view_.lineEnded, end] { view(end); });
+}
+
 }  // namespace stationwindow

@@ -17,10 +17,11 @@ struct LineView {
     std::function<void(const std::string& reason)> logFailed;
     std::function<void()> logMadeAgain;
     std::function<void(int rows)> rowsWaiting;
+    std::function<void(const std::string& reason)> recordNotKept;
+    std::function<void(const station::LineEnd& end)> lineEnded;
 };
 
-// Hears the line on the places' threads and posts what it hears to the window's
-// thread. A transfer confirms a block every few milliseconds at each place: a
+// Hears the line on its threads and posts what it hears to the window's thread. A transfer confirms a block every few milliseconds at each place: a
 // place's newest status waits in a slot of its own, and one piece of posted work
 // shows whatever is newest when the window gets to it. So the window shows each
 // place as it stands, never falls behind however many places run, and a place's
@@ -34,6 +35,8 @@ public:
     void logFailed(const std::string& reason) override;
     void logMadeAgain() override;
     void rowsWaiting(int rows) override;
+    void recordNotKept(const std::string& reason) override;
+    void lineEnded(const station::LineEnd& end) override;
 
 private:
     struct Slots;

@@ -8,7 +8,7 @@ namespace stationwindow {
 void runStation(tk::Application& application, std::unique_ptr<StationWindow>& holder,
                 const std::function<void(tk::Form&)>& buildWindow)
 {
-    NetworkPlaces places([&holder](const std::string& reason) { holder->recordsNotKept(reason); });
+    NetworkPlaces places;
     holder = std::make_unique<StationWindow>(application, places, record::defaultRecordFolder());
     buildWindow(*holder);
     application.Run(*holder);

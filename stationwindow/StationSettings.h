@@ -1,5 +1,7 @@
 #pragma once
 
+#include "station/LineRun.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -16,11 +18,17 @@ struct StationSettings {
     std::string logPath;
 };
 
-// What keeps the settings from starting a line, in a sentence for a box; nothing
-// when they can. The image's size and device byte are checked against each unit
-// that answers, as a single update does; here only that it opens, in the words a
-// single update refuses it with.
+// What is missing from the settings to start a line, in a sentence for a box;
+// nothing when they have all it needs: a firmware file, a place, a log.
 std::optional<std::string> settingsProblem(const StationSettings& settings);
+
+// The line of the settings, with the records of its units in recordFolder.
+station::LineSettings lineSettings(const StationSettings& settings, const std::filesystem::path& recordFolder);
+
+// Why the line of the settings did not start, in a sentence for a box: an image
+// that cannot be opened in the words a single update refuses it with, a log that
+// cannot be one, an interface that cannot be a place.
+std::string refusalText(const station::LineRefusal& refusal);
 
 // The production log of the day in folder: "line-2026-12-15.csv", the date of the
 // computer's time zone, the day its operators work on. Without a folder, in the

@@ -5,7 +5,6 @@
 #include "stationwindow/PlaceTexts.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace stationwindow {
 namespace {
@@ -135,15 +134,10 @@ StationWindow::~StationWindow()
 
 void StationWindow::endLine()
 {
-    if (line_)
-        line_->abort();
-    if (lineThread_.joinable())
-        lineThread_.join();
-}
-
-void StationWindow::recordsNotKept(const std::string& reason)
-{
-    application().post([this, reason] { lbStatus.setText("No record of the updates can be kept: " + reason); });
+    if (!line_)
+        return;
+    line_->stop(station::Stopping::Aborting);
+    line_->wait();
 }
 
 void StationWindow::btBrowseClick()
@@ -204,25 +198,30 @@ void StationWindow::btStartClick()
         application().ShowErrorBox(*problem);
         return;
     }
-    std::unique_ptr<record::ProductionLog> log;
-    try {
-        const std::filesystem::path logPath = record::pathFromText(chosen.logPath);
-        // The record folder of a first run is not there yet.
-        std::error_code ignored;
-        if (logPath.has_parent_path())
-            std::filesystem::create_directories(logPath.parent_path(), ignored);
-        log = std::make_unique<record::ProductionLog>(logPath);
-    } catch (const std::exception& error) {
-        application().ShowErrorBox(std::string("Cannot append to the log file ") + error.what());
+    LineView view;
+    view.placeChanged = [this](std::size_t place, const station::PlaceStatus& status) { showPlace(place, status); };
+    view.unitEnded = [this](const station::UnitResult& unit, const station::LineTotals& totals) {
+        showUnit(unit, totals);
+    };
+    view.logFailed = [this](const std::string& reason) { showLogFailure(reason); };
+    view.logMadeAgain = [this] { showLogMadeAgain(); };
+    view.rowsWaiting = [this](int rows) { showRowsWaiting(rows); };
+    view.recordNotKept = [this](const std::string& reason) { showRecordNotKept(reason); };
+    view.lineEnded = [this](const station::LineEnd& end) { lineEnded(end); };
+    auto observer = std::make_unique<LineToWindow>(application(), chosen.interfaces.size(), std::move(view));
+    auto line = std::make_unique<station::LineRun>(lineSettings(chosen, recordFolder_), *observer, places_);
+    if (const auto refusal = line->start()) {
+        application().ShowErrorBox(refusalText(*refusal));
         return;
     }
-    const std::vector<station::PlaceSetup> setups = places_.open(chosen.interfaces, chosen.imagePath);
+    observer_ = std::move(observer);
+    line_ = std::move(line);
 
     placeNames_ = chosen.interfaces;
-    shown_.assign(setups.size(), station::PlaceStatus{});
+    shown_.assign(placeNames_.size(), station::PlaceStatus{});
     for (std::size_t index = 0; index < rows.size(); ++index) {
         PlaceRow& row = rows[index];
-        const bool used = index < setups.size();
+        const bool used = index < placeNames_.size();
         row.lbInterface.setText(used ? placeNames_[index] : "");
         row.lbAddress.setText("");
         row.lbState.setText(used ? placeStateText(shown_[index], placeNames_[index]) : "");
@@ -234,54 +233,26 @@ void StationWindow::btStartClick()
             control->setVisible(used);
     }
 
-    station::LinePlan plan;
-    if (!chosen.skipVersion.empty())
-        plan.rules.skipVersion = chosen.skipVersion;
-    plan.imagePath = chosen.imagePath;
-    LineView view;
-    view.placeChanged = [this](std::size_t place, const station::PlaceStatus& status) { showPlace(place, status); };
-    view.unitEnded = [this](const station::UnitResult& unit, const station::LineTotals& totals) {
-        showUnit(unit, totals);
-    };
-    view.logFailed = [this](const std::string& reason) { showLogFailure(reason); };
-    view.logMadeAgain = [this] { showLogMadeAgain(); };
-    view.rowsWaiting = [this](int rows) { showRowsWaiting(rows); };
-    observer_ = std::make_unique<LineToWindow>(application(), setups.size(), std::move(view));
-    log_ = std::move(log);
     logPath_ = chosen.logPath;
-    line_ = std::make_unique<station::ProductionLine>(plan, setups, *observer_, log_.get());
-
-    stopping_ = Stopping::No;
     closeWhenEnded_ = false;
     logFailureShown_ = false;
     lockSettings(true);
     totals_ = {};
     lbTotals.setText(totalsText(totals_, logPath_));
     lbTotals.setColor(tk::clBtnFace);
-    lbStatus.setText("The line runs on " + std::to_string(setups.size()) +
-                     (setups.size() == 1 ? " place" : " places") + ": power a unit on at a place.");
-    lineThread_ = std::thread([this] {
-        station::LineTotals totals;
-        std::string error;
-        try {
-            totals = line_->run();
-        } catch (const std::exception& failure) {
-            error = failure.what();
-        }
-        application().post([this, totals, error] { lineEnded(totals, error); });
-    });
+    lbStatus.setText("The line runs on " + std::to_string(placeNames_.size()) +
+                     (placeNames_.size() == 1 ? " place" : " places") + ": power a unit on at a place.");
 }
 
 void StationWindow::btStopClick()
 {
     if (!line_)
         return;
-    switch (stopping_) {
-    case Stopping::No:
-        line_->finish();
-        stopping_ = Stopping::Finishing;
+    switch (line_->stopping()) {
+    case station::Stopping::No:
+        line_->stop(station::Stopping::Finishing);
         break;
-    case Stopping::Finishing:
+    case station::Stopping::Finishing:
         if (!application().Ask("Stop the running updates now? Each stops after the block on its way, "
                                "and its unit must be updated again.",
                                tk::Answer::No))
@@ -289,18 +260,22 @@ void StationWindow::btStopClick()
         // The line may have ended while the question was up.
         if (!line_)
             return;
-        line_->abort();
-        stopping_ = Stopping::Aborting;
+        line_->stop(station::Stopping::Aborting);
         break;
-    case Stopping::Aborting:
+    case station::Stopping::Aborting:
         return;
     }
     lbStatus.setText(stoppingText());
 }
 
+bool StationWindow::stopping() const
+{
+    return line_ && line_->stopping() != station::Stopping::No;
+}
+
 std::string StationWindow::stoppingText() const
 {
-    if (stopping_ == Stopping::Aborting)
+    if (line_ && line_->stopping() == station::Stopping::Aborting)
         return std::string("Stopping the running updates after the block on its way") +
                (closeWhenEnded_ ? "; then the window closes." : ".");
     return std::string("Stopping: no new unit is started; ") +
@@ -316,7 +291,7 @@ bool StationWindow::closeQuery()
     const bool updating = std::any_of(shown_.begin(), shown_.end(), [](const station::PlaceStatus& status) {
         return status.state == station::PlaceState::Updating;
     });
-    if (stopping_ == Stopping::No) {
+    if (!stopping()) {
         if (updating && !application().Ask("Units are being updated. Stop the line and close the window once "
                                            "their updates have finished?",
                                            tk::Answer::No))
@@ -362,7 +337,7 @@ void StationWindow::showPlace(std::size_t place, const station::PlaceStatus& sta
     default: break;  // a failed or skipped unit's bar stays where it stood
     }
     // While the line stops, the status line keeps saying so; the rows show the progress.
-    if (status.state == station::PlaceState::Updating && stopping_ == Stopping::No)
+    if (status.state == station::PlaceState::Updating && !stopping())
         announceProgress();
 }
 
@@ -384,7 +359,7 @@ void StationWindow::showUnit(const station::UnitResult& unit, const station::Lin
 {
     totals_ = totals;
     lbTotals.setText(totalsText(totals_, logPath_));
-    lbStatus.setText(stopping_ == Stopping::No ? unitEndedText(unit) : unitEndedText(unit) + ". " + stoppingText());
+    lbStatus.setText(stopping() ? unitEndedText(unit) + ". " + stoppingText() : unitEndedText(unit));
 }
 
 void StationWindow::showLogFailure(const std::string& reason)
@@ -400,6 +375,11 @@ void StationWindow::showLogFailure(const std::string& reason)
     }
 }
 
+void StationWindow::showRecordNotKept(const std::string& reason)
+{
+    lbStatus.setText("No record of the updates can be kept: " + reason);
+}
+
 void StationWindow::showLogMadeAgain()
 {
     lbStatus.setText("The log file " + logPath_ + " was gone: it is made again, with its header.");
@@ -413,27 +393,23 @@ void StationWindow::showRowsWaiting(int rows)
                               : "The log file is free again: the rows that waited are in it.");
 }
 
-void StationWindow::lineEnded(const station::LineTotals& totals, const std::string& error)
+void StationWindow::lineEnded(const station::LineEnd& end)
 {
-    if (lineThread_.joinable())
-        lineThread_.join();
-    const std::string waitingPath = log_ ? record::pathText(log_->waitingPath()) : "";
+    // It has let go of its places and told its end: its thread ends at once.
     line_.reset();
-    places_.close();
     observer_.reset();
-    log_.reset();
     // No place waits or watches any more.
     for (std::size_t place = 0; place < shown_.size(); ++place)
         rows[place].lbState.setText(stoppedPlaceText(shown_[place], placeNames_[place]));
     lockSettings(false);
-    totals_ = totals;
+    totals_ = end.totals;
     lbTotals.setText(totalsText(totals_, logPath_));
-    std::string ending = error;
-    if (ending.empty() && totals.notLogged > 0)
-        ending = std::to_string(totals.notLogged) + (totals.notLogged == 1 ? " row is" : " rows are") +
+    std::string ending = end.failure;
+    if (ending.empty() && totals_.notLogged > 0)
+        ending = std::to_string(totals_.notLogged) + (totals_.notLogged == 1 ? " row is" : " rows are") +
                  " not in the log file";
-    if (ending.empty() && totals.rowsWaiting > 0)
-        ending = station::rowsWaitingText(totals.rowsWaiting) + " in " + waitingPath +
+    if (ending.empty() && totals_.rowsWaiting > 0)
+        ending = station::rowsWaitingText(totals_.rowsWaiting) + " in " + record::pathText(end.waitingPath) +
                  "; the next line that names the log puts them in it first";
     lbStatus.setText(ending.empty() ? "The line has stopped." : "The line has stopped: " + ending);
     if (closeWhenEnded_)

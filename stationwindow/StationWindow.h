@@ -1,7 +1,6 @@
 #pragma once
 
-#include "record/ProductionLog.h"
-#include "station/ProductionLine.h"
+#include "station/LineRun.h"
 #include "stationwindow/LineToWindow.h"
 #include "stationwindow/PlaceSource.h"
 #include "stationwindow/StationSettings.h"
@@ -17,15 +16,14 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace stationwindow {
 
 // The production line's window: the settings, Start and Stop, a row per place with
 // its unit, state and progress, the totals, and a status line that a screen reader
-// follows. The line runs on threads of its own; what it reports is shown on the
-// window's thread.
+// follows. Its settings start the line engine, which runs on threads of its own;
+// what it reports is shown on the window's thread.
 class StationWindow : public tk::Form {
 public:
     // Places and their check boxes; more interfaces than that are not offered.
@@ -76,8 +74,6 @@ public:
     // Before the program ends: a running line stops as after the second Stop, and
     // this returns once it has.
     void endLine();
-    // From any thread: records of updates cannot be kept, for this reason.
-    void recordsNotKept(const std::string& reason);
 
 private:
     void btBrowseClick();
@@ -93,12 +89,13 @@ private:
     void showLogFailure(const std::string& reason);
     void showLogMadeAgain();
     void showRowsWaiting(int rows);
-    void lineEnded(const station::LineTotals& totals, const std::string& error);
+    void showRecordNotKept(const std::string& reason);
+    void lineEnded(const station::LineEnd& end);
     void announceProgress();
+    // A line runs and stops: Stop, or closing, asked it to.
+    bool stopping() const;
     // What the status line says while the line stops, until it has.
     std::string stoppingText() const;
-
-    enum class Stopping { No, Finishing, Aborting };
 
     PlaceSource& places_;
     const std::filesystem::path recordFolder_;
@@ -107,13 +104,11 @@ private:
     std::vector<PlaceChoice> choices_;
     std::vector<std::string> placeNames_;
     std::vector<station::PlaceStatus> shown_;
-    std::unique_ptr<record::ProductionLog> log_;
     std::string logPath_;
     station::LineTotals totals_;  // as the totals line shows them
+    // The line hears its observer, which outlives it; both until the line's end is shown.
     std::unique_ptr<LineToWindow> observer_;
-    std::unique_ptr<station::ProductionLine> line_;
-    std::thread lineThread_;
-    Stopping stopping_ = Stopping::No;
+    std::unique_ptr<station::LineRun> line_;
     bool closeWhenEnded_ = false;
     bool logFailureShown_ = false;
     std::string refreshNote_;  // what the last Refresh said on the status line

@@ -6,7 +6,9 @@
 
 #include "ExitStatus.h"
 #include "LineCommand.h"
-#include "support/BenchPlace.h"
+#include "net/InterfaceLock.h"
+#include "net/NetworkInterface.h"
+#include "support/BenchPlaces.h"
 #include "support/TestSupport.h"
 #include "update/ImageFile.h"
 #include "update/Commands.h"
@@ -32,7 +34,9 @@ TEST(LineCommand, ALogThatCannotBeOpenedStopsTheLineBeforeItStarts)
     options.host = "127.0.0.1";
     options.imagePath = folder.file("FW.ZNVF").string();
     writeFile(options.imagePath, makeImage(60'000));
-    options.logPath = folder.file("no-such-folder").string() + "/line.csv";
+    // A file where its folder would be, which no folder can be made in place of.
+    writeFile(folder.file("a-file"), {'x'});
+    options.logPath = folder.file("a-file").string() + "/line.csv";
     std::ostringstream out, messages;
     EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kSystemError);
     EXPECT_NE(messages.str().find("cannot append to the production log " + options.logPath + ": "), std::string::npos)
@@ -91,6 +95,33 @@ TEST(LineCommand, AnImageThatCannotBeOpenedStopsTheLineBeforeItStarts)
     }
 }
 
+// A place whose interface another program holds, or that the system does not have:
+// refused before any unit is touched, in the program's words.
+TEST(LineCommand, AnInterfaceThatCannotBeAPlaceStopsTheLineBeforeItStarts)
+{
+    TempDir folder;
+    const std::string unknown = net::InterfaceError("pc2", net::InterfaceError::Reason::Unknown, {}).what();
+    struct Case {
+        std::string inUse, gone, said;
+    };
+    for (const Case& each : {Case{"pc2", "", "pc2 is in use by zenvar-flash line (process 4242)"}, Case{"", "pc2", unknown}}) {
+        SCOPED_TRACE(each.said);
+        BenchSource bench;
+        bench.inUse = each.inUse;
+        bench.gone = each.gone;
+        flash::FlashOptions options;
+        options.command = flash::Command::Line;
+        options.interfaces = {"pc1", "pc2"};
+        options.imagePath = folder.file("FW.ZNVF").string();
+        writeFile(options.imagePath, makeImage(60'000));
+        std::ostringstream out, messages;
+        EXPECT_EQ(flash::runLine(options, {out, messages, false}, bench, {[] {}}), flash::kSystemError);
+        EXPECT_EQ(messages.str(), "zenvar-flash: " + each.said + "\n");
+        EXPECT_EQ(out.str(), "");
+        EXPECT_TRUE(bench.opened.empty());
+    }
+}
+
 // The operator at the keyboard, for the line: presses so far, as the line asks for
 // them. press() comes from the place's thread in the middle of an update, and
 // returns once the line has acted on it, so that the update goes on only then.
@@ -126,21 +157,23 @@ protected:
     // has taken its third data block, the operator presses `presses` times.
     int runPressing(int presses, std::function<int()> status = [] { return 130; })
     {
-        BenchPlace place({{1s, 100'000s, "02:00:00:00:01:01", {}}},
-                         [this](zenvar::AdapterLink& link, const station::Sighting&, zenvar::SessionObserver& observer) {
-                             return benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, image_.string());
-                         });
-        place.link.afterWrite = [&](const std::string& datagram) {
-            if (datagram.size() == 1024 && place.link.adapter.blocksReceived() == 3)
-                keyboard.press(presses);
+        BenchSource bench;
+        bench.visits["pc1"] = {{1s, 100'000s, "02:00:00:00:01:01", {}}};
+        bench.made = [&](const std::string&, BenchPlace& place) {
+            place.link.afterWrite = [&](const std::string& datagram) {
+                if (datagram.size() == 1024 && place.link.adapter.blocksReceived() == 3)
+                    keyboard.press(presses);
+            };
         };
         flash::FlashOptions options;
         options.command = flash::Command::Line;
+        options.interfaces = {"pc1"};
         options.imagePath = image_.string();
         options.json = true;
-        const int exitStatus = flash::runLineAt(options, {out, messages, false}, {{"pc1", place.access}}, nullptr,
-                                                {[this] { return keyboard.presses(); }, status});
-        sent = place.link.sentCommands();
+        options.record = false;
+        const int exitStatus = flash::runLine(options, {out, messages, false}, bench,
+                                              {[] {}, [this] { return keyboard.presses(); }, status});
+        sent = bench.places.at(0)->link.sentCommands();
         return exitStatus;
     }
 

@@ -125,8 +125,9 @@ TEST(LineDisplay, WhatTheLogCouldNotDoIsSaidEvenQuietAndTheRowsThatWaitWhenNot)
         options.quiet = each.quiet;
         std::ostringstream out, messages;
         const flash::Streams streams{out, messages, false};
-        flash::LineBoard board({"pc1"});
-        flash::LineDisplay display(options, streams, board.placeNames());
+        const std::vector<std::string> names{"pc1"};
+        flash::LineBoard board(names);
+        flash::LineDisplay display(options, streams, names);
         station::PlaceStatus updating;
         updating.state = station::PlaceState::Updating;
         board.placeChanged(0, updating);
@@ -139,6 +140,28 @@ TEST(LineDisplay, WhatTheLogCouldNotDoIsSaidEvenQuietAndTheRowsThatWaitWhenNot)
         board.rowsWaiting(0);
         display.show(board.take(0ms), 0ms);
         EXPECT_EQ(messages.str(), each.whenFree);
+    }
+}
+
+// However many units' records cannot be kept, the program says so once, even quiet.
+TEST(LineDisplay, RecordsThatCannotBeKeptAreSaidOnceEvenQuiet)
+{
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "plain lines");
+        flash::FlashOptions options;
+        options.quiet = quiet;
+        std::ostringstream out, messages;
+        const flash::Streams streams{out, messages, false};
+        const std::vector<std::string> names{"pc1", "pc2"};
+        flash::LineBoard board(names);
+        flash::LineDisplay display(options, streams, names);
+        board.recordNotKept("cannot keep a record of this operation: cannot make /x: Not a directory");
+        board.recordNotKept("cannot keep a record of this operation: cannot make /y: Not a directory");
+        display.show(board.take(0ms), 0ms);
+        board.recordNotKept("cannot keep a record of this operation: cannot make /z: Not a directory");
+        display.show(board.take(0ms), 0ms);
+        EXPECT_EQ(messages.str(),
+                  "zenvar-flash: warning: cannot keep a record of this operation: cannot make /x: Not a directory\n");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "support/BenchPlace.h"
 #include "support/CsvReader.h"
 #include "support/TestSupport.h"
+#include "support/VirtualClock.h"
 #include "update/AdapterSession.h"
 #include "update/Messages.h"
 
@@ -544,21 +545,25 @@ private:
     int waiting_ = 0;
 };
 
-// Hears how many rows wait; once told so, lets the log go, and finishes the line when none wait.
+// Hears how many rows wait; once told so, lets the log go and moves the line's clock
+// on to its next try, and finishes the line when none wait.
 class WaitingRows : public Heard {
 public:
     void rowsWaiting(int rows) override
     {
         const std::lock_guard lock(mutex_);
         heard.push_back(rows);
-        if (rows == freeAt && log != nullptr)
+        if (rows == freeAt && log != nullptr) {
             log->busy = false;
+            clock->advance(station::ProductionLine::kLogRetry);
+        }
         if (rows == 0 && line != nullptr)
             line->finish();
     }
 
     int freeAt = -1;
     HeldLog* log = nullptr;
+    VirtualClock* clock = nullptr;
     station::ProductionLine* line = nullptr;
     std::vector<int> heard;
 
@@ -571,11 +576,13 @@ TEST_F(Line, RowsThatWaitForTheLogGoInOnceItIsFreeWhileTheLineRuns)
     // Units a long while apart: only the line's own tries can take the rows in between.
     addPlace({{1s, 10s, "02:00:00:00:01:01", firmware()}, {12s, 1'000'000s, "02:00:00:00:01:02", firmware()}});
     HeldLog log;
+    VirtualClock clock;
     WaitingRows heard;
     heard.freeAt = 2;
     heard.log = &log;
+    heard.clock = &clock;
     station::LinePlan plan;
-    station::ProductionLine line(plan, setups(), heard, &log);
+    station::ProductionLine line(plan, setups(), heard, &log, clock);
     heard.line = &line;
     std::future<station::LineTotals> running = std::async(std::launch::async, [&line] { return line.run(); });
     // Only to end a line that never frees its rows.
@@ -586,6 +593,7 @@ TEST_F(Line, RowsThatWaitForTheLogGoInOnceItIsFreeWhileTheLineRuns)
     EXPECT_EQ(log.rowsTaken, 2);
     EXPECT_EQ(totals.rowsWaiting, 0);
     EXPECT_EQ(totals.notLogged, 0);
+    EXPECT_EQ(totals.running, station::ProductionLine::kLogRetry) << "the line's time is its clock's";
 }
 
 TEST_F(Line, RowsStillWaitingWhenTheLineEndsAreCountedAndAnEarlierLinesGoInFirst)

@@ -1,5 +1,6 @@
 // The line's events on their way to the window's thread: a place's progress never
-// piles up there, the newest status is what is shown, and outcomes all arrive.
+// piles up there, the newest status is what is shown, and outcomes, news and the
+// end all arrive.
 
 #include "stationwindow/LineToWindow.h"
 #include "toolkit/headless/HeadlessPlatform.h"
@@ -17,6 +18,8 @@ struct Shown {
     std::vector<std::string> units;
     std::vector<std::string> logFailures;
     std::vector<std::string> logNews;  // "made again", "3 waiting"
+    std::vector<std::string> recordsNotKept;
+    std::vector<int> ends;  // their statuses
 };
 
 stationwindow::LineView viewInto(Shown& shown)
@@ -31,6 +34,8 @@ stationwindow::LineView viewInto(Shown& shown)
     view.logFailed = [&shown](const std::string& reason) { shown.logFailures.push_back(reason); };
     view.logMadeAgain = [&shown] { shown.logNews.push_back("made again"); };
     view.rowsWaiting = [&shown](int rows) { shown.logNews.push_back(std::to_string(rows) + " waiting"); };
+    view.recordNotKept = [&shown](const std::string& reason) { shown.recordsNotKept.push_back(reason); };
+    view.lineEnded = [&shown](const station::LineEnd& end) { shown.ends.push_back(int(end.status())); };
     return view;
 }
 
@@ -65,9 +70,13 @@ TEST(LineToWindow, ThePlacesProgressWaitsAsOneNewestStatusEachAndOutcomesAllArri
     observer.logMadeAgain();
     observer.rowsWaiting(3);
     observer.rowsWaiting(0);
+    observer.recordNotKept("cannot keep a record of this operation: no space left");
+    station::LineEnd aborted;
+    aborted.aborted = true;
+    observer.lineEnded(aborted);
 
-    // Two places' progress, two outcomes and the log's news: each of these.
-    EXPECT_EQ(platform.postedWaiting(), 8u);
+    // Two places' progress, two outcomes, the log's and the records' news and the end: each of these.
+    EXPECT_EQ(platform.postedWaiting(), 10u);
     platform.processMessages();
     EXPECT_EQ(platform.postedWaiting(), 0u);
     std::sort(shown.places.begin(), shown.places.end());
@@ -76,6 +85,8 @@ TEST(LineToWindow, ThePlacesProgressWaitsAsOneNewestStatusEachAndOutcomesAllArri
     EXPECT_EQ(shown.units, (std::vector<std::string>{"pc1", "pc2"}));
     EXPECT_EQ(shown.logFailures, std::vector<std::string>{"line.csv: No space left on device"});
     EXPECT_EQ(shown.logNews, (std::vector<std::string>{"made again", "3 waiting", "0 waiting"}));
+    EXPECT_EQ(shown.recordsNotKept, std::vector<std::string>{"cannot keep a record of this operation: no space left"});
+    EXPECT_EQ(shown.ends, std::vector<int>{130});
 
     // Once shown, the next change is posted again.
     observer.placeChanged(1, updating(7));

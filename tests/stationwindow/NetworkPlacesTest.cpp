@@ -27,7 +27,7 @@ TEST(NetworkPlaces, OffersEveryInterfaceOnTheAdaptersSubnetWithALinkOrWithout)
                             " && ip link set other up";
         if (std::system(bench) != 0)
             return std::string("<the bench could not be made: run as root>");
-        stationwindow::NetworkPlaces places({});
+        stationwindow::NetworkPlaces places;
         std::string text;
         for (const stationwindow::PlaceChoice& choice : places.choices())
             text += choice.interfaceName + " " + choice.address + "\n";

@@ -7,7 +7,7 @@
 #include "record/PathText.h"
 #include "stationwindow/PlaceSource.h"
 #include "stationwindow/StationWindow.h"
-#include "support/BenchPlace.h"
+#include "support/BenchPlaces.h"
 #include "support/CsvReader.h"
 #include "support/TestSupport.h"
 #include "toolkit/headless/HeadlessPlatform.h"
@@ -104,53 +104,21 @@ private:
 
 // The bench the window's places come from: each interface a bench place with its
 // units in virtual time, or a held unit.
-class Bench : public stationwindow::PlaceSource {
+class Bench : public stationwindow::PlaceSource, public BenchPlaces {
 public:
     std::vector<stationwindow::PlaceChoice> offered;
-    std::map<std::string, std::vector<UnitVisit>> visits;
     std::map<std::string, std::shared_ptr<HeldPlace>> held;
-    std::vector<std::string> opened;
-    // An interface gone since the window listed it: opening it fails as on the system.
-    std::string gone;
-    // An interface that another program holds.
-    std::string inUse;
-    int closes = 0;
 
     std::vector<stationwindow::PlaceChoice> choices() override { return offered; }
 
-    std::vector<station::PlaceSetup> open(const std::vector<std::string>& interfaces,
-                                          const std::string& imagePath) override
+    std::unique_ptr<station::LinePlaces> open(const station::LineSettings& settings,
+                                              const station::StartRecord& startRecord) override
     {
-        if (std::find(interfaces.begin(), interfaces.end(), gone) != interfaces.end())
-            throw net::InterfaceError(gone, net::InterfaceError::Reason::Unknown, {});
-        if (std::find(interfaces.begin(), interfaces.end(), inUse) != interfaces.end())
-            throw net::InterfaceInUse(inUse, {"zenvar-flash line", 4242});
-        opened = interfaces;
-        places_.clear();
-        std::vector<station::PlaceSetup> setups;
-        for (const std::string& name : interfaces) {
-            if (held.contains(name)) {
-                setups.push_back({name, *held.at(name)});
-                continue;
-            }
-            places_.push_back(std::make_unique<BenchPlace>(
-                visits[name], [imagePath](zenvar::AdapterLink& link, const station::Sighting&,
-                                          zenvar::SessionObserver& observer) {
-                    return benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, imagePath);
-                }));
-            setups.push_back({name, places_.back()->access});
-        }
-        return setups;
+        played.clear();
+        for (const auto& [name, place] : held)
+            played[name] = place.get();
+        return openPlaces(settings, startRecord);
     }
-
-    void close() override
-    {
-        ++closes;
-        places_.clear();
-    }
-
-private:
-    std::vector<std::unique_ptr<BenchPlace>> places_;
 };
 
 class StationWindowTest : public ::testing::Test {
@@ -308,10 +276,12 @@ TEST_F(StationWindowTest, RefreshKeepsTheTickedPlacesByNameInTheOrderOfTheirName
     bench.offered.resize(4);
     window->btRefresh.click();
     EXPECT_EQ(window->lbStatus.text(), "");
-    window->recordsNotKept("no space left");
-    platform.processMessages();
+    window->btStart.click();
+    ASSERT_TRUE(window->lineRunning());
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
     window->btRefresh.click();
-    EXPECT_EQ(window->lbStatus.text(), "No record of the updates can be kept: no space left");
+    EXPECT_EQ(window->lbStatus.text(), "The line has stopped.");
 }
 
 TEST_F(StationWindowTest, StartRefusesSettingsThatCannotRunALineAndSaysWhy)
@@ -677,9 +647,25 @@ TEST_F(StationWindowTest, ClosingAfterStopAbortsTheRunningUpdatesOnceTheSecondSt
 
 TEST_F(StationWindowTest, RecordsThatCannotBeKeptAreToldOnTheStatusLine)
 {
-    std::thread([&] { window->recordsNotKept("/root/.zenvar: Permission denied"); }).join();
-    platform.processMessages();
-    EXPECT_EQ(window->lbStatus.text(), "No record of the updates can be kept: /root/.zenvar: Permission denied");
+    // A file where the window's record folder would be.
+    const std::filesystem::path records = folder_.file("records");
+    writeFile(records, {'x'});
+    window.reset();
+    window = std::make_unique<StationWindow>(application, bench, records, [this] { return now; });
+    platform.showWindow(*window);
+    bench.visits["pc1"] = {{1s, 100'000s, "02:00:00:00:01:01", firmware()}};
+    fillIn();
+    window->cbPlaces[1].setChecked(false);
+    window->btStart.click();
+    ASSERT_TRUE(pumpUntil([&] { return window->lbStatus.text() == "pc1: updated, 02:00:00:00:01:01"; }));
+    const std::string told = "No record of the updates can be kept: cannot keep a record of this operation: cannot make " +
+                             record::pathText(records) + ": ";
+    EXPECT_EQ(std::count_if(platform.announcements.begin(), platform.announcements.end(),
+                            [&](const std::string& text) { return text.starts_with(told); }),
+              1);
+    window->btStop.click();
+    ASSERT_TRUE(pumpUntil([&] { return !window->lineRunning(); }));
+    EXPECT_EQ(readCsvFile(logPath_).back()[1], "pc1") << "the unit was updated and logged all the same";
 }
 
 TEST_F(StationWindowTest, AUnitOfUnknownHardwareAddressIsUpdatedOnceAndSaidSo)
