@@ -23,6 +23,10 @@ struct LineSettings {
     bool keepRecords = true;   // a record of each unit's update
     // Where the records go, and the rows that wait while another program holds the log.
     std::filesystem::path recordFolder = record::defaultRecordFolder();
+    // The shared database every unit's row also goes to: an ODBC connection string or
+    // "DSN=name"; empty: none. station names this bench there; empty: the computer's name.
+    std::string database;
+    std::string station;
 };
 
 // The interfaces of the line's places: those named, or the one place of none ("").
