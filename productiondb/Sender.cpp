@@ -37,7 +37,7 @@ struct SenderCore : CallWatch {
     mutable std::mutex mutex;
     std::condition_variable wake;       // the worker: a row came, or stop
     std::condition_variable watchWake;  // the watchdog: a call started, or stop
-    std::condition_variable changed;    // rows delivered, the worker ended
+    std::condition_variable changed;    // rows delivered, the link up, the worker ended
     std::atomic<bool> stopping{false};
     bool workerDone = false;
     bool reportDue = false;
@@ -89,6 +89,7 @@ struct SenderCore : CallWatch {
             ended = outageOpen;
             outageOpen = false;
             state = snapshot();
+            changed.notify_all();
         }
         tell([&](SenderObserver& o) { o.stateChanged(state); });
         if (ended)
@@ -401,7 +402,8 @@ SenderState Sender::state() const
 bool Sender::waitUntilDelivered(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(core_->mutex);
-    return core_->changed.wait_for(lock, limit, [&] { return core_->queue.waiting() == 0; });
+    return core_->changed.wait_for(lock, limit,
+                                   [&] { return core_->queue.waiting() == 0 && core_->link == DatabaseLink::Up; });
 }
 
 }  // namespace productiondb

@@ -89,7 +89,8 @@ public:
 
     SenderState state() const;
 
-    // Waits until no row waits, or the time is up; whether none waits.
+    // Waits until no row waits and the state says the server took them (up), or the
+    // time is up; whether that came.
     bool waitUntilDelivered(std::chrono::milliseconds limit);
 
     // The connection string as it may be shown, its secrets masked.
