@@ -72,7 +72,8 @@ public:
     // Sends Command and reads one reply into Response; returns its received length.
     std::int32_t ExchangeCommand(const std::string& Command);
     // Programs every controller with the image in DataBuffer; false when a reply
-    // was missing, malformed or carried the wrong checksum.
+    // was missing, malformed or carried the wrong checksum, or when the observer
+    // asked to stop.
     bool ProgramFirmware(const DeviceParameters& Parameters);
 
     // What the steps leave for each other.
@@ -83,15 +84,13 @@ public:
     bool SimpleBusMode = false;        // replies begin with the echo of their command
 
 private:
-    enum class TransferResult { Programmed, Failed, Stopped };
-    TransferResult transfer(const DeviceParameters& parameters);
-
     AdapterLink& link_;
     SessionObserver& observer_;
     Pause pause_;
     std::array<char, 128> identification_{};  // the payload of the answer that identified the controller
     bool adapterFound_ = false;
     bool transferBegan_ = false;
+    bool transferStopped_ = false;  // the last ProgramFirmware ended at the observer's request
     TransferProgress lastProgress_;
     std::string imageProblem_;
     int imageBytes_ = 0;

@@ -47,12 +47,9 @@ UpdateOutcome AdapterSession::Update(const std::string& ImagePath, const std::st
         return UpdateOutcome::WrongDevice;
     }
 
-    switch (transfer(*parameters)) {
-    case TransferResult::Programmed: return UpdateOutcome::Completed;
-    case TransferResult::Stopped: return UpdateOutcome::Interrupted;
-    case TransferResult::Failed: break;
-    }
-    return UpdateOutcome::TransferFailed;
+    if (ProgramFirmware(*parameters))
+        return UpdateOutcome::Completed;
+    return transferStopped_ ? UpdateOutcome::Interrupted : UpdateOutcome::TransferFailed;
 }
 
 }  // namespace zenvar
