@@ -1,5 +1,6 @@
 #include "DetectionReport.h"
 
+#include "link/AdapterLink.h"
 #include "net/DatagramText.h"
 #include "net/HostLookup.h"
 #include "net/NetworkInterface.h"
@@ -153,7 +154,8 @@ std::string usualCauses(const FlashOptions& options)
     if (options.broadcast)
         text += "  - No adapter is on the network this computer sends its broadcasts to.\n";
     else
-        text += "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
+        text += std::string("  - The address is wrong: the adapter answers at ") + zenvar::kAdapterHost +
+                " unless it was given another\n"
                 "    one. --broadcast reaches an adapter whose address is not known.\n";
     return text;
 }

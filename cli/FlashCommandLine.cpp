@@ -247,7 +247,7 @@ std::string helpText()
            "                     message, image and its SHA-256, the record on that bench)\n"
            "\n"
            "Options:\n"
-           "  --host ADDRESS     the adapter's IPv4 address or host name (default 192.168.4.1)\n"
+           "  --host ADDRESS     the adapter's IPv4 address or host name (default " + std::string(zenvar::kAdapterHost) + ")\n"
            "  --broadcast        send to 255.255.255.255: any adapter on the network answers\n"
            "  --interface NAME   talk through this network interface only (wlan1, or \"Wi-Fi 2\"\n"
            "                     on Windows; or its index). Given several times, each names\n"

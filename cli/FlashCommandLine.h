@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/AdapterLink.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,7 +13,7 @@ enum class Command { Version, Update, Detect, Scan, Line, Records, InitDatabase,
 
 struct FlashOptions {
     Command command = Command::Help;
-    std::string host = "192.168.4.1";  // or kBroadcastHost with --broadcast
+    std::string host = zenvar::kAdapterHost;  // or kBroadcastHost with --broadcast
     bool broadcast = false;
     std::string tracePath;             // empty: no trace; "-": standard error
     bool json = false;

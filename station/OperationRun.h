@@ -14,7 +14,7 @@ namespace station {
 // What one operation is asked to do.
 struct OperationRequest {
     Operation operation = Operation::Version;
-    std::string host = "192.168.4.1";  // or "255.255.255.255"
+    std::string host = zenvar::kAdapterHost;  // or zenvar::kBroadcastHost
     std::string interfaceName;         // the one the link talks through; empty: any
     std::string imagePath;             // updates only
     // The adapter's, when the caller knows it already (the line's probe found it);
