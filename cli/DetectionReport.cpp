@@ -31,36 +31,23 @@ std::string quoted(const std::string& command)
 // A plain-words reading of a socket error during detection.
 std::string socketErrorCause(const net::SocketError& error, const std::string& host)
 {
-    switch (socketErrorMeaning(error.code())) {
-    case SocketErrorMeaning::HostNotFound:
+    switch (net::socketErrorMeaning(error.code())) {
+    case net::SocketErrorMeaning::HostNotFound:
         return "This computer's name resolution does not know the host name " + host + ".";
-    case SocketErrorMeaning::Refused:
+    case net::SocketErrorMeaning::Refused:
         return "The machine at " + host + " refused UDP port 11880: something answers there, but not an adapter.";
-    case SocketErrorMeaning::Unreachable:
+    case net::SocketErrorMeaning::Unreachable:
         return "This computer has no way to reach " + host + ": it is not joined to the adapter's network.";
-    case SocketErrorMeaning::NotPermitted:
+    case net::SocketErrorMeaning::NotPermitted:
         return "A firewall rule on this computer stops the datagrams to " + host +
                ": allow UDP port 11880 for this program.";
-    case SocketErrorMeaning::Unknown:
+    case net::SocketErrorMeaning::Unknown:
         break;
     }
     return "";
 }
 
 }  // namespace
-
-SocketErrorMeaning socketErrorMeaning(int code)
-{
-    if (code == net::kHostNotFound)
-        return SocketErrorMeaning::HostNotFound;
-    if (code == net::kConnectionRefused)
-        return SocketErrorMeaning::Refused;
-    if (code == net::kNetworkUnreachable || code == net::kHostUnreachable || code == net::kNetworkDown)
-        return SocketErrorMeaning::Unreachable;
-    if (code == net::kNotPermitted || code == net::kAccessDenied)
-        return SocketErrorMeaning::NotPermitted;
-    return SocketErrorMeaning::Unknown;
-}
 
 std::string likelyCauses(const FlashOptions& options, const net::SocketError* error)
 {

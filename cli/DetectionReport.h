@@ -19,12 +19,6 @@ std::string detectionReport(const station::OperationResult& detected, const Flas
 std::string notOnTheSubnet(const FlashOptions& options);
 std::string noInterfaceOnTheSubnet(const std::string& host);
 
-// What a socket error's number tells of the place, as far as it tells anything:
-// the name is unknown; something answers there, but not an adapter; there is no
-// way there; a firewall rule of this computer stops the datagrams.
-enum class SocketErrorMeaning { Unknown, HostNotFound, Refused, Unreachable, NotPermitted };
-SocketErrorMeaning socketErrorMeaning(int code);
-
 // Why an adapter may not answer at all, in plain words, as detect and scan tell it.
 std::string usualCauses(const FlashOptions& options);
 // Why nothing may have answered, in plain words: what the socket error means when it

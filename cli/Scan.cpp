@@ -37,14 +37,14 @@ std::string errorText(const station::OperationResult& found, const std::string& 
 {
     const std::string systemWords = record::oneLine(found.message);
     std::string words;
-    switch (socketErrorMeaning(found.socketError ? found.socketError->code() : 0)) {
-    case SocketErrorMeaning::Refused: words = "refused: something answers at " + host + ", but not an adapter"; break;
-    case SocketErrorMeaning::Unreachable: words = "unreachable: no way to " + host + " through this interface"; break;
-    case SocketErrorMeaning::NotPermitted:
+    switch (net::socketErrorMeaning(found.socketError ? found.socketError->code() : 0)) {
+    case net::SocketErrorMeaning::Refused: words = "refused: something answers at " + host + ", but not an adapter"; break;
+    case net::SocketErrorMeaning::Unreachable: words = "unreachable: no way to " + host + " through this interface"; break;
+    case net::SocketErrorMeaning::NotPermitted:
         words = "not permitted: a firewall rule on this computer stops the datagrams";
         break;
-    case SocketErrorMeaning::HostNotFound: words = "unknown host: " + host; break;
-    case SocketErrorMeaning::Unknown: return "error: " + systemWords;
+    case net::SocketErrorMeaning::HostNotFound: words = "unknown host: " + host; break;
+    case net::SocketErrorMeaning::Unknown: return "error: " + systemWords;
     }
     return words + " (" + systemWords + ")";
 }
