@@ -59,10 +59,8 @@ std::vector<net::InterfaceLock> holdInterfaces(const FlashOptions& options)
     std::vector<net::InterfaceLock> held;
     if (options.command == Command::Line || options.command == Command::Scan)
         return held;
-    const std::vector<net::NetworkInterface> system = options.interfaces.empty() ? std::vector<net::NetworkInterface>{}
-                                                                                 : net::listInterfaces();
     for (const std::string& name : options.interfaces)
-        held.emplace_back(net::findInterface(system, name).name, std::string("zenvar-flash ") + commandWord(options.command));
+        held.push_back(net::lockInterfaceNamed(name, std::string("zenvar-flash ") + commandWord(options.command)));
     return held;
 }
 

@@ -37,7 +37,7 @@ LinkPlaces::LinkPlaces(const std::vector<std::string>& interfaces, const std::st
         place.link.InterfaceName = interfaceName;
         // Refused at the start; from then on the interface is followed by its name.
         if (!interfaceName.empty())
-            place.lock.emplace(net::findInterface(interfaceName).name, program);
+            place.lock.emplace(net::lockInterfaceNamed(interfaceName, program));
         place.access = std::make_unique<LinkPlaceAccess>(
             place.link, host, interfaceName, unitUpdate(host, imagePath, interfaceName, startRecord),
             [](std::uint32_t address, const std::string& name) {
