@@ -4,7 +4,7 @@
 
 namespace flash {
 
-// Lets a second observer hear what a run's own observer hears: the station's table
+// Lets a second observer hear what a run's own observer hears: the targets' table
 // beside a target's progress report. Whether to stop is the first one's to say.
 class ObserverTee : public zenvar::SessionObserver {
 public:

@@ -114,7 +114,7 @@ std::vector<net::InterfaceLock> holdProbedInterfaces(std::vector<ScanInterface>&
     return held;
 }
 
-int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan, const std::vector<Target>& targets,
+int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan, const std::vector<TargetLink>& targets,
             const Streams& streams, const Interruption& interruption)
 {
     FlashOptions detect = options;
@@ -179,7 +179,7 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
         }
     }
 
-    const int status = answered > 0 ? kSuccess : probedNames.empty() ? kNoAdapter : station::stationExitStatus(statuses);
+    const int status = answered > 0 ? kSuccess : probedNames.empty() ? kNoAdapter : station::targetsExitStatus(statuses);
     if (options.json) {
         Json summary;
         summary["operation"] = "scan";

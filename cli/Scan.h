@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Station.h"
+#include "TargetsRun.h"
 #include "net/InterfaceLock.h"
 #include "net/NetworkInterface.h"
 
@@ -38,7 +38,7 @@ std::vector<net::InterfaceLock> holdProbedInterfaces(std::vector<ScanInterface>&
 
 // Detection through every probed interface of plan at once (targets: one for each,
 // in plan's order), then the report below. Exit status 0 when an adapter answered.
-int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan, const std::vector<Target>& targets,
+int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan, const std::vector<TargetLink>& targets,
             const Streams& streams, const Interruption& interruption = {});
 
 // What scan tells from the detections' results (one for each probed interface of

@@ -7,7 +7,7 @@
 #include "Interrupt.h"
 #include "LineCommand.h"
 #include "RunRecord.h"
-#include "StationCommand.h"
+#include "TargetsCommand.h"
 #include "Terminal.h"
 #include "link/ComPort.h"
 #include "options/ProgramArguments.h"

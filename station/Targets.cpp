@@ -54,7 +54,7 @@ std::vector<OperationResult> runTargets(std::size_t count, const TargetWork& wor
                 }
             }));
         } catch (const std::system_error& error) {
-            // A station that cannot run whole stops: the targets under way end as
+            // Targets that cannot all run stop: the targets under way end as
             // after Ctrl+C, and the rest without having sent anything.
             for (std::jthread& thread : threads)
                 thread.request_stop();
@@ -84,7 +84,7 @@ std::vector<OperationResult> runTargets(std::size_t count, const TargetWork& wor
     return results;
 }
 
-int stationExitStatus(const std::vector<int>& statuses)
+int targetsExitStatus(const std::vector<int>& statuses)
 {
     int worst = kSuccess;
     for (const int status : statuses)

@@ -189,7 +189,7 @@ public:
     flash::FlashOptions options;
     std::vector<flash::ScanInterface> scanPlan;
     std::vector<std::unique_ptr<ScriptedLink>> links;
-    std::vector<flash::Target> targets;
+    std::vector<flash::TargetLink> targets;
     std::ostringstream out, messages;
 };
 

@@ -1,9 +1,9 @@
-// A station's records, in-process: each target keeps one of its own, and a failed
+// The records of several targets, in-process: each target keeps one of its own, and a failed
 // target's end names it. The state folder is set through the environment, so this
 // suite runs on Linux only.
 
 #include "ExitStatus.h"
-#include "StationFixture.h"
+#include "TargetsFixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +17,7 @@
 namespace {
 
 // The records go to the test's own folder.
-class StationRecords : public Station {
+class TargetsRecords : public Targets {
 protected:
     void SetUp() override { setenv("XDG_STATE_HOME", folder.file("state").c_str(), 1); }
     void TearDown() override { unsetenv("XDG_STATE_HOME"); }
@@ -27,7 +27,7 @@ protected:
 // Without --json the end tells for each failed target what a run against it alone
 // tells: the message, which file and why, and the record. Each target keeps a record
 // of its own, named with its interface and saying which one.
-TEST_F(StationRecords, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
+TEST_F(TargetsRecords, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
@@ -74,7 +74,7 @@ TEST_F(StationRecords, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
 
 // A run that raises outside its command (here its record's warning, which standard
 // error refuses) ends that target alone, as a system error, before it sends anything.
-TEST_F(StationRecords, ATargetWhoseRunRaisesEndsAloneAsASystemError)
+TEST_F(TargetsRecords, ATargetWhoseRunRaisesEndsAloneAsASystemError)
 {
     writeFile(folder.file("a-file"), {});
     setenv("XDG_STATE_HOME", folder.file("a-file").c_str(), 1);  // no record folder can be made there

@@ -1,11 +1,11 @@
-// A station in-process: several targets over scripted links at once. Each target's
+// Several targets in-process: over scripted links at once. Each target's
 // exchange is the one a run against it alone makes, a target's failure stays its
 // own, and the output and exit status tell the whole batch.
 
 #include "ExitStatus.h"
 #include "FlashCommandLine.h"
-#include "StationCommand.h"
-#include "StationFixture.h"
+#include "TargetsCommand.h"
+#include "TargetsFixture.h"
 #include "update/Commands.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ void expectRedrawsOverTableRowsOnly(const std::string& text)
     }
 }
 
-TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
+TEST_F(Targets, EachTargetMakesItsOwnExchangeAndFailsAlone)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 7; }));
@@ -78,7 +78,7 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     options.command = flash::Command::Update;
     options.imagePath = image();
     options.interfaces = {"wlan1", "wlan2", "wlan3", "wlan4"};
-    options.record = false;  // the records' lines are StationRecordTest's
+    options.record = false;  // the records' lines are TargetsRecordTest's
 
     EXPECT_EQ(run(options), flash::kTransferFailed);
 
@@ -104,7 +104,7 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     EXPECT_EQ(said[4], "2 of 4 targets succeeded; failed: wlan2, wlan3.");
 }
 
-TEST_F(Station, JsonGivesALinePerTargetAsItEndsAndASummary)
+TEST_F(Targets, JsonGivesALinePerTargetAsItEndsAndASummary)
 {
     addTarget("eth1", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
     addTarget("eth2", adapterWith([](sim::SimOptions& o) { o.version = "1234"; }));
@@ -137,7 +137,7 @@ TEST_F(Station, JsonGivesALinePerTargetAsItEndsAndASummary)
     EXPECT_EQ(summary["failed"], json::array({"eth1"}));
 }
 
-TEST_F(Station, StoppingStopsEveryTargetAfterAConfirmedBlock)
+TEST_F(Targets, StoppingStopsEveryTargetAfterAConfirmedBlock)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.simpleBusMode = true; }));
@@ -169,7 +169,7 @@ TEST_F(Station, StoppingStopsEveryTargetAfterAConfirmedBlock)
     }
 }
 
-TEST_F(Station, PlainLinesElsewhereNothingWhenQuiet)
+TEST_F(Targets, PlainLinesElsewhereNothingWhenQuiet)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
@@ -204,7 +204,7 @@ TEST_F(Station, PlainLinesElsewhereNothingWhenQuiet)
     EXPECT_EQ(messages.str(), "");
 }
 
-TEST_F(Station, OnATerminalATableRedrawnInPlace)
+TEST_F(Targets, OnATerminalATableRedrawnInPlace)
 {
     addTarget("wlan1");
     addTarget("wifi-bench-2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
@@ -214,7 +214,7 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
     std::ostream screen(&terminal);
     hold(0, terminal.tableDrawn);
     hold(1, terminal.tableDrawn);
-    flash::runStation(options, targets, {out, screen, true, nullptr}, {[] {}, [] { return false; }});
+    flash::runTargetsCommand(options, targets, {out, screen, true, nullptr}, {[] {}, [] { return false; }});
 
     // Every drawing after the first goes back up the table's two lines and redraws both.
     const std::string told = terminal.str();
@@ -232,7 +232,7 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
 
 // With --json on a terminal each target's line appears as it ends, between two
 // drawings of the table: the next drawing starts below it instead of over it.
-TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
+TEST_F(Targets, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
 {
     addTarget("eth1");
     addTarget("eth2");
@@ -243,7 +243,7 @@ TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
     std::ostream screen(&terminal);
     hold(0, terminal.tableDrawn);
     hold(1, terminal.jsonShown);
-    flash::runStation(options, targets, {screen, screen, true, nullptr}, {[] {}, [] { return false; }});
+    flash::runTargetsCommand(options, targets, {screen, screen, true, nullptr}, {[] {}, [] { return false; }});
 
     const std::string told = terminal.str();
     expectRedrawsOverTableRowsOnly(told);
@@ -257,7 +257,7 @@ TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
     })) << told;
 }
 
-TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
+TEST_F(Targets, OneTraceWholeLinesEachWithItsTarget)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.simpleBusMode = true; }));
@@ -265,7 +265,7 @@ TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
     options.command = flash::Command::Version;
     options.interfaces = {"wlan1", "wlan2"};
     std::ostringstream trace;
-    flash::runStation(options, targets, {out, messages, false, &trace}, {[] {}, [] { return false; }});
+    flash::runTargetsCommand(options, targets, {out, messages, false, &trace}, {[] {}, [] { return false; }});
 
     // What one target alone writes to its trace, line for line, but for the time stamps.
     ScriptedLink alone;
@@ -283,16 +283,16 @@ TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
     EXPECT_EQ(linesOf["wlan2"], int(textLines(aloneTrace.str()).size())) << trace.str();
 }
 
-// A thread that cannot be started stops the station: the target under way stops as
+// A thread that cannot be started stops the run: the target under way stops as
 // Ctrl+C stops it, after the block on its way, and the others end without running.
-TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
+TEST_F(Targets, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
 {
     addTarget("wlan1");
     addTarget("wlan2");
     addTarget("wlan3");
     flash::FlashOptions options = optionsFor(flash::Command::Update);
     // The first target starts; the second cannot, once the first is about to send its
-    // third block, which it sends only after the station has asked it to stop.
+    // third block, which it sends only after the run has asked it to stop.
     CountDown firstUnderWay(1);
     std::stop_token firstStop;
     int started = 0;
@@ -336,9 +336,9 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
 
 // The program's own Ctrl+C, as every target hears it: each defers it from its own
 // thread, and under ThreadSanitizer this guards that they may. Both wait for each
-// other after their first datagram, so that nothing the station shares orders their
+// other after their first datagram, so that nothing the targets share orders their
 // deferrals.
-TEST_F(Station, EveryTargetDefersTheProgramsCtrlC)
+TEST_F(Targets, EveryTargetDefersTheProgramsCtrlC)
 {
     addTarget("wlan1");
     addTarget("wlan2");
@@ -353,7 +353,7 @@ TEST_F(Station, EveryTargetDefersTheProgramsCtrlC)
     EXPECT_EQ(run(options, flash::Interruption{}), flash::kSuccess) << out.str();
 }
 
-TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
+TEST(TargetsExitStatus, AllSucceededOrTheHighestFailedStatusWins)
 {
     struct Case {
         std::vector<int> statuses;
@@ -369,10 +369,10 @@ TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
         {{5, 2}, 5},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(station::stationExitStatus(c.statuses), c.expected) << ::testing::PrintToString(c.statuses);
+        EXPECT_EQ(station::targetsExitStatus(c.statuses), c.expected) << ::testing::PrintToString(c.statuses);
 }
 
-TEST(StationOptions, InterfacesNameTargetsInTheirOrder)
+TEST(TargetsOptions, InterfacesNameTargetsInTheirOrder)
 {
     const auto options =
         flash::parseCommandLine({"--interface", "wlan2", "update", "A.ZNVF", "--interface=wlan1", "--interface", "Wi-Fi 3"});
@@ -398,7 +398,7 @@ TEST(StationOptions, InterfacesNameTargetsInTheirOrder)
 
 // Two --interface options that the system resolves to one interface would run two
 // transfers into one controller at once: refused, naming both.
-TEST(StationOptions, TheSameInterfaceTwiceIsRefusedHoweverItIsSpelt)
+TEST(TargetsOptions, TheSameInterfaceTwiceIsRefusedHoweverItIsSpelt)
 {
     const std::vector<net::NetworkInterface> system = {
         {"lo", 1, {{0x7F000001, 8}}, true, true},

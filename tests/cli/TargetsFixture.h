@@ -1,9 +1,9 @@
 #pragma once
 
-// What the station's in-process suites share: a station over scripted links, one
+// What the in-process suites of several targets share: targets over scripted links, one
 // simulated adapter per target.
 
-#include "Station.h"
+#include "TargetsRun.h"
 #include "support/CountDown.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
@@ -25,7 +25,7 @@ inline sim::SimOptions adapterWith(void (*change)(sim::SimOptions&))
     return options;
 }
 
-class Station : public ::testing::Test {
+class Targets : public ::testing::Test {
 public:
     // One scripted adapter per interface, each with its options.
     void addTarget(const std::string& interfaceName, sim::SimOptions adapter = {})
@@ -56,7 +56,7 @@ public:
     {
         flash::FlashOptions options;
         options.command = command;
-        for (const flash::Target& target : targets)
+        for (const flash::TargetLink& target : targets)
             options.interfaces.push_back(target.interfaceName);
         if (command == flash::Command::Update)
             options.imagePath = image();
@@ -71,12 +71,12 @@ public:
 
     int run(const flash::FlashOptions& options, flash::Interruption interruption = {[] {}, [] { return false; }})
     {
-        return flash::runStation(options, targets, {out, messages, false, nullptr}, interruption);
+        return flash::runTargetsCommand(options, targets, {out, messages, false, nullptr}, interruption);
     }
 
     TempDir folder;
     std::vector<std::unique_ptr<ScriptedLink>> links;
-    std::vector<flash::Target> targets;
+    std::vector<flash::TargetLink> targets;
     std::vector<sim::SimOptions> adapters;
     std::ostringstream out, messages;
 };

@@ -9,9 +9,9 @@
 
 namespace flash {
 
-// One target of a station: the adapter behind one interface, reached over a link
+// One of several targets: the adapter behind one interface, reached over a link
 // of its own that talks through that interface alone.
-struct Target {
+struct TargetLink {
     std::string interfaceName;
     zenvar::AdapterLink& link;
     zenvar::Pause pause = zenvar::sleepFor;
@@ -25,7 +25,7 @@ struct Target {
 // results in the targets' order. When a thread cannot be started, those under way
 // stop as Ctrl+C stops them and the rest end as system errors without having run.
 std::vector<station::OperationResult> runTargets(
-    const FlashOptions& options, const std::vector<Target>& targets, const Streams& streams,
+    const FlashOptions& options, const std::vector<TargetLink>& targets, const Streams& streams,
     const Interruption& interruption,
     const std::function<void(std::size_t target, const station::OperationResult&)>& ended = {},
     const station::ThreadStart& startThread = station::startThread);
@@ -37,8 +37,8 @@ nlohmann::ordered_json targetJson(const station::OperationResult& result, const 
 // version or update against several targets: the runs above, then one result line
 // per target (for a failed one also which file and why, and its record) and a
 // summary on streams.out, or with --json a JSON line per target as
-// it ends and a summary object. Returns the station's exit status.
-int runStation(const FlashOptions& options, const std::vector<Target>& targets, const Streams& streams,
+// it ends and a summary object. Returns the targets' exit status.
+int runTargetsCommand(const FlashOptions& options, const std::vector<TargetLink>& targets, const Streams& streams,
                const Interruption& interruption = {});
 
 

@@ -1,8 +1,8 @@
-#include "StationCommand.h"
+#include "TargetsCommand.h"
 
 #include "ExitStatus.h"
 #include "Scan.h"
-#include "Station.h"
+#include "TargetsRun.h"
 #include "link/ComPort.h"
 #include "net/HostLookup.h"
 #include "net/NetworkInterface.h"
@@ -67,7 +67,7 @@ std::vector<net::InterfaceLock> holdInterfaces(const FlashOptions& options)
 int runSeveralTargets(const FlashOptions& options, const Streams& streams)
 {
     std::deque<zenvar::TCOMPort> links;  // a deque: the targets refer to its links
-    std::vector<Target> targets;
+    std::vector<TargetLink> targets;
     auto addTarget = [&](const std::string& interfaceName) {
         links.emplace_back().InterfaceName = interfaceName;
         targets.push_back({interfaceName, links.back()});
@@ -76,7 +76,7 @@ int runSeveralTargets(const FlashOptions& options, const Streams& streams)
     if (options.command != Command::Scan) {
         for (const std::string& name : options.interfaces)
             addTarget(name);
-        return runStation(options, targets, streams);
+        return runTargetsCommand(options, targets, streams);
     }
 
     std::optional<std::uint32_t> hostAddress;

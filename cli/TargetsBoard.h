@@ -10,7 +10,7 @@
 
 namespace flash {
 
-// Where one target of a station stands, as its row of the table shows it.
+// Where one of several targets stands, as its row of the table shows it.
 struct TargetRow {
     std::string interfaceName;
     std::string state = "waiting";  // connecting, transferring, then how it ended
@@ -18,13 +18,13 @@ struct TargetRow {
     double bytesPerSecond = 0;
 };
 
-// The station's account of its targets, written by the targets' threads through
+// The account of several targets, written by the targets' threads through
 // their watchers and read by the thread that draws the table. Besides the rows it
 // keeps the plain lines that a log gets in place of the table: one when a target
 // starts to connect, one for every tenth of its image, one when it ends.
-class StationBoard {
+class TargetsBoard {
 public:
-    explicit StationBoard(const std::vector<std::string>& interfaceNames);
+    explicit TargetsBoard(const std::vector<std::string>& interfaceNames);
 
     // The observer of one target's session; it never asks to stop.
     zenvar::SessionObserver& watcher(std::size_t target) { return watchers_[target]; }
@@ -40,14 +40,14 @@ private:
 
     class Watcher : public zenvar::SessionObserver {
     public:
-        Watcher(StationBoard& board, std::size_t target) : board_(board), target_(target) {}
+        Watcher(TargetsBoard& board, std::size_t target) : board_(board), target_(target) {}
         void detectionStarted() override;
         void inputsLocked() override;
         void blockConfirmed(const zenvar::TransferProgress& progress) override;
         void checksumWrong() override;
 
     private:
-        StationBoard& board_;
+        TargetsBoard& board_;
         std::size_t target_;
         Clock::time_point transferStart_;
         int lastTenth_ = 0;

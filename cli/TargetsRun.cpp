@@ -1,10 +1,10 @@
-#include "Station.h"
+#include "TargetsRun.h"
 
 #include "ExitStatus.h"
 #include "JsonLine.h"
 #include "RunRecord.h"
 #include "SharedTrace.h"
-#include "StationBoard.h"
+#include "TargetsBoard.h"
 #include "station/OperationRun.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 // One target's run, exactly the single run but quiet. Each target keeps a record of
 // its own, which ends with the JSON line a run through its interface alone prints.
-station::OperationResult runTarget(const FlashOptions& options, const Target& target, std::ostream* trace,
+station::OperationResult runTarget(const FlashOptions& options, const TargetLink& target, std::ostream* trace,
                                    const Interruption& interruption, zenvar::SessionObserver& watcher,
                                    const record::RecordWarning& warning)
 {
@@ -43,11 +43,11 @@ station::OperationResult runTarget(const FlashOptions& options, const Target& ta
 }
 
 // What streams.messages shows while the targets run.
-class StationDisplay {
+class TargetsDisplay {
 public:
-    StationDisplay(const Streams& streams, bool quiet) : streams_(streams), quiet_(quiet) {}
+    TargetsDisplay(const Streams& streams, bool quiet) : streams_(streams), quiet_(quiet) {}
 
-    void show(StationBoard& board)
+    void show(TargetsBoard& board)
     {
         const std::vector<std::string> lines = board.takeLines();
         if (quiet_)
@@ -83,15 +83,15 @@ private:
 }  // namespace
 
 std::vector<station::OperationResult> runTargets(
-    const FlashOptions& options, const std::vector<Target>& targets, const Streams& streams,
+    const FlashOptions& options, const std::vector<TargetLink>& targets, const Streams& streams,
     const Interruption& interruption,
     const std::function<void(std::size_t target, const station::OperationResult&)>& ended,
     const station::ThreadStart& startThread)
 {
     std::vector<std::string> names;
-    for (const Target& target : targets)
+    for (const TargetLink& target : targets)
         names.push_back(target.interfaceName);
-    StationBoard board(names);
+    TargetsBoard board(names);
 
     std::unique_ptr<SharedTrace> sharedTrace;
     std::vector<std::unique_ptr<std::ostream>> traces(targets.size());
@@ -103,7 +103,7 @@ std::vector<station::OperationResult> runTargets(
 
     // The program's own standard error: the display owns streams.messages meanwhile.
     const record::RecordWarning warning = warnOnce(std::cerr);
-    StationDisplay display(streams, options.quiet);
+    TargetsDisplay display(streams, options.quiet);
     station::TargetsWatch watch;
     watch.tick = [&] { display.show(board); };
     watch.ended = [&](std::size_t target, const station::OperationResult& result) {
@@ -134,7 +134,7 @@ nlohmann::ordered_json targetJson(const station::OperationResult& result, const 
     return resultJson(result, one);
 }
 
-int runStation(const FlashOptions& options, const std::vector<Target>& targets, const Streams& streams,
+int runTargetsCommand(const FlashOptions& options, const std::vector<TargetLink>& targets, const Streams& streams,
                const Interruption& interruption)
 {
     const auto start = Clock::now();
@@ -155,7 +155,7 @@ int runStation(const FlashOptions& options, const std::vector<Target>& targets, 
         if (results[target].status != kSuccess)
             failed.push_back(targets[target].interfaceName);
     }
-    const int status = station::stationExitStatus(statuses);
+    const int status = station::targetsExitStatus(statuses);
 
     if (options.json) {
         nlohmann::ordered_json summary;

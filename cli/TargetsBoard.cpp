@@ -1,4 +1,4 @@
-#include "StationBoard.h"
+#include "TargetsBoard.h"
 
 #include "update/BlockCodec.h"
 #include "update/Messages.h"
@@ -9,7 +9,7 @@
 
 namespace flash {
 
-StationBoard::StationBoard(const std::vector<std::string>& interfaceNames)
+TargetsBoard::TargetsBoard(const std::vector<std::string>& interfaceNames)
 {
     watchers_.reserve(interfaceNames.size());
     for (std::size_t target = 0; target < interfaceNames.size(); ++target) {
@@ -18,7 +18,7 @@ StationBoard::StationBoard(const std::vector<std::string>& interfaceNames)
     }
 }
 
-void StationBoard::setState(std::size_t target, const std::string& state, const std::string& line)
+void TargetsBoard::setState(std::size_t target, const std::string& state, const std::string& line)
 {
     std::lock_guard lock(mutex_);
     rows_[target].state = state;
@@ -26,35 +26,35 @@ void StationBoard::setState(std::size_t target, const std::string& state, const 
         lines_.push_back(rows_[target].interfaceName + ": " + line);
 }
 
-void StationBoard::end(std::size_t target, const std::string& outcome)
+void TargetsBoard::end(std::size_t target, const std::string& outcome)
 {
     setState(target, outcome, outcome);
 }
 
-std::vector<TargetRow> StationBoard::rows() const
+std::vector<TargetRow> TargetsBoard::rows() const
 {
     std::lock_guard lock(mutex_);
     return rows_;
 }
 
-std::vector<std::string> StationBoard::takeLines()
+std::vector<std::string> TargetsBoard::takeLines()
 {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
 }
 
-void StationBoard::Watcher::detectionStarted()
+void TargetsBoard::Watcher::detectionStarted()
 {
     board_.setState(target_, "connecting", zenvar::kTryingToConnect);
 }
 
-void StationBoard::Watcher::inputsLocked()
+void TargetsBoard::Watcher::inputsLocked()
 {
     transferStart_ = Clock::now();
     board_.setState(target_, "transferring", "");
 }
 
-void StationBoard::Watcher::blockConfirmed(const zenvar::TransferProgress& progress)
+void TargetsBoard::Watcher::blockConfirmed(const zenvar::TransferProgress& progress)
 {
     const double seconds = std::chrono::duration<double>(Clock::now() - transferStart_).count();
     std::string line;
@@ -75,7 +75,7 @@ void StationBoard::Watcher::blockConfirmed(const zenvar::TransferProgress& progr
         board_.lines_.push_back(row.interfaceName + ": " + line);
 }
 
-void StationBoard::Watcher::checksumWrong()
+void TargetsBoard::Watcher::checksumWrong()
 {
     board_.setState(target_, "checksum error", zenvar::kChecksumError);
 }
