@@ -3,8 +3,8 @@
 #include "ExitStatus.h"
 #include "JsonLine.h"
 #include "RunRecord.h"
-#include "SharedTrace.h"
 #include "TargetsBoard.h"
+#include "record/SharedTrace.h"
 #include "station/OperationRun.h"
 
 #include <algorithm>
@@ -93,10 +93,10 @@ std::vector<station::OperationResult> runTargets(
         names.push_back(target.interfaceName);
     TargetsBoard board(names);
 
-    std::unique_ptr<SharedTrace> sharedTrace;
+    std::unique_ptr<record::SharedTrace> sharedTrace;
     std::vector<std::unique_ptr<std::ostream>> traces(targets.size());
     if (streams.trace) {
-        sharedTrace = std::make_unique<SharedTrace>(*streams.trace);
+        sharedTrace = std::make_unique<record::SharedTrace>(*streams.trace);
         for (std::size_t target = 0; target < targets.size(); ++target)
             traces[target] = sharedTrace->streamFor(names[target] + " ");
     }
