@@ -3,10 +3,10 @@
 #include "DetectionReport.h"
 #include "ExitStatus.h"
 #include "JsonLine.h"
-#include "ObserverTee.h"
 #include "ProgressReport.h"
 #include "RunRecord.h"
 #include "station/OperationRun.h"
+#include "update/ObserverFanOut.h"
 
 namespace flash {
 namespace {
@@ -46,7 +46,7 @@ station::OperationResult operate(const FlashOptions& options, zenvar::AdapterLin
                                  const RunControls& controls, std::ostream& messages)
 {
     ProgressReport progress(messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
-    ObserverTee observers(progress, controls.watcher);
+    zenvar::ObserverFanOut observers(progress, {controls.watcher});
     station::OperationResult result =
         station::runOperation(requestOf(options), link, {observers, controls.pause, streams.trace, streams.record});
     progress.finishLine();
