@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "JsonLine.h"
 #include "ProgressReport.h"
+#include "ResultText.h"
 #include "RunRecord.h"
 #include "station/OperationRun.h"
 #include "update/ObserverFanOut.h"
@@ -37,7 +38,7 @@ std::string resultText(const station::OperationResult& result, const FlashOption
         return detectionReport(result, options);
     if (!result.succeeded())
         return "";
-    return result.message + "\n";
+    return messageText(result) + "\n";
 }
 
 }  // namespace
@@ -53,11 +54,6 @@ station::OperationResult operate(const FlashOptions& options, zenvar::AdapterLin
     // A signal other than Ctrl+C ends the run with its own status.
     if (result.status == kInterrupted)
         result.status = station::ExitStatus(controls.interruption.status());
-    if (result.socketError) {
-        std::string causes = likelyCauses(options, &*result.socketError);
-        causes.pop_back();
-        result.detail = causes;
-    }
     return result;
 }
 
@@ -67,11 +63,11 @@ nlohmann::ordered_json resultJson(const station::OperationResult& result, const 
     const station::Operation operation = operationOf(options.command);
     nlohmann::ordered_json json;
     json["operation"] = station::operationName(operation);
-    json["outcome"] = result.outcome;
+    json["outcome"] = station::outcomeWord(result.outcome);
     json["exitStatus"] = int(result.status);
-    json["message"] = result.message;
-    if (!result.detail.empty())
-        json["detail"] = result.detail;
+    json["message"] = messageText(result);
+    if (const std::string detail = resultDetail(result, options); !detail.empty())
+        json["detail"] = detail;
     if (result.socketError)
         json["errorCode"] = result.socketError->code();
     json["host"] = options.host;
@@ -108,16 +104,18 @@ int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Str
     // Standard output keeps the result alone, for scripts that read it.
     if (!reported && !options.quiet && !options.json && !result.hardwareAddress.empty())
         messages << "The adapter's MAC address: " << result.hardwareAddress << std::endl;
-    if (!result.succeeded() && !reported && !result.message.empty())
-        messages << result.message << std::endl;
-    if (!result.succeeded() && !reported && !result.detail.empty())
-        messages << result.detail << std::endl;
+    if (!result.succeeded() && !reported) {
+        for (const std::string& text : {messageText(result), resultDetail(result, options)}) {
+            if (!text.empty())
+                messages << text << std::endl;
+        }
+    }
     if (!result.succeeded() && !result.recordPath.empty())
         messages << recordNamedLine(result.recordPath) << std::endl;
     const std::string shown =
         options.json ? jsonLine(resultJson(result, options)) + "\n" : resultText(result, options);
     streams.out << shown << std::flush;
-    station::finishRecord(streams.record, result, messages.text(), shown);
+    station::finishRecord(streams.record, result, {messages.text(), shown});
     return result.status;
 }
 

@@ -4,6 +4,7 @@
 #include "JsonLine.h"
 #include "LineBoard.h"
 #include "LineDisplay.h"
+#include "ResultText.h"
 #include "RunRecord.h"
 #include "record/PathText.h"
 #include "station/ImageCheck.h"
@@ -25,7 +26,7 @@ int runLine(const FlashOptions& options, const Streams& streams)
 {
     // An image that cannot be opened would fail every unit: refused, as a single update refuses it.
     if (const auto refused = station::imageFileRefusal(options.imagePath)) {
-        streams.messages << refused->message << "\n" << refused->detail << std::endl;
+        streams.messages << messageText(*refused) << "\n" << fileDetail(*refused, options.imagePath) << std::endl;
         return refused->status;
     }
     // A line that cannot log is refused before any unit is touched.

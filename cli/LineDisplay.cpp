@@ -1,6 +1,7 @@
 #include "LineDisplay.h"
 
 #include "JsonLine.h"
+#include "ResultText.h"
 #include "record/RecordTime.h"
 
 #include <algorithm>
@@ -13,11 +14,11 @@ nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOpti
     const station::OperationResult& update = unit.update;
     const bool skipped = unit.outcome == station::UnitOutcome::Skipped;
     json["operation"] = "update";
-    json["outcome"] = skipped ? "skipped" : update.outcome;
+    json["outcome"] = skipped ? "skipped" : station::outcomeWord(update.outcome);
     json["exitStatus"] = int(update.status);
-    json["message"] = skipped ? "skipped: current" : update.message;
-    if (!update.detail.empty())
-        json["detail"] = update.detail;
+    json["message"] = skipped ? "skipped: current" : messageText(update);
+    if (const std::string detail = fileDetail(update, options.imagePath); !detail.empty())
+        json["detail"] = detail;
     json["host"] = options.host;
     json["interface"] = unit.interfaceName.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(unit.interfaceName);
     json["hardwareAddress"] =

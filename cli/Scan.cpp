@@ -3,6 +3,7 @@
 #include "DetectionReport.h"
 #include "ExitStatus.h"
 #include "JsonLine.h"
+#include "ResultText.h"
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ std::string notProbedText(const ScanInterface& row, const FlashOptions& options)
 // then the system's own.
 std::string errorText(const station::OperationResult& found, const std::string& host)
 {
-    const std::string systemWords = record::oneLine(found.message);
+    const std::string systemWords = record::oneLine(messageText(found));
     std::string words;
     switch (net::socketErrorMeaning(found.socketError ? found.socketError->code() : 0)) {
     case net::SocketErrorMeaning::Refused: words = "refused: something answers at " + host + ", but not an adapter"; break;
@@ -52,7 +53,7 @@ std::string errorText(const station::OperationResult& found, const std::string& 
 // What answered behind a probed interface, from its detection's result.
 std::string answerText(const station::OperationResult& found, const std::string& host)
 {
-    if (found.outcome == "system-error")
+    if (found.outcome == station::Outcome::SystemError)
         return errorText(found, host);
     const zenvar::SessionReport& report = found.report;
     if (!report.adapterFound)
@@ -156,8 +157,8 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
             json["exitStatus"] = result.status;
             json["message"] = what;
             // A socket error's meaning, and its number, as the detection gave them.
-            if (!result.detail.empty())
-                json["detail"] = result.detail;
+            if (const std::string detail = resultDetail(result, options); !detail.empty())
+                json["detail"] = detail;
             if (result.socketError)
                 json["errorCode"] = result.socketError->code();
         } else {

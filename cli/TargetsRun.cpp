@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "JsonLine.h"
+#include "ResultText.h"
 #include "RunRecord.h"
 #include "TargetsBoard.h"
 #include "record/SharedTrace.h"
@@ -38,7 +39,7 @@ station::OperationResult runTarget(const FlashOptions& options, const TargetLink
     const station::OperationResult result =
         operate(one, target.link, {out, messages, false, trace, kept.get()}, {target.pause, interruption, &watcher},
                 messages);
-    station::finishRecord(kept.get(), result, "", jsonLine(resultJson(result, one)) + "\n");
+    station::finishRecord(kept.get(), result, {"", jsonLine(resultJson(result, one)) + "\n"});
     return result;
 }
 
@@ -120,7 +121,7 @@ std::vector<station::OperationResult> runTargets(
                                          }};
             station::OperationResult result = runTarget(options, targets[target], traces[target].get(), stoppable,
                                                         board.watcher(target), warning);
-            board.end(target, result.outcome);
+            board.end(target, station::outcomeWord(result.outcome));
             return result;
         },
         watch, startThread);
@@ -174,14 +175,14 @@ int runTargetsCommand(const FlashOptions& options, const std::vector<TargetLink>
     for (std::size_t target = 0; target < targets.size(); ++target) {
         const station::OperationResult& result = results[target];
         const std::string prefix = targets[target].interfaceName + ": ";
-        text += prefix + result.message;
+        text += prefix + messageText(result);
         if (result.status == kSuccess) {
             text += "\n";
             continue;
         }
         text += " (exit status " + std::to_string(result.status) + ")\n";
         // Then, as a run against it alone tells them: which file and why, and the record.
-        std::istringstream detail(result.detail);
+        std::istringstream detail(resultDetail(result, options));
         for (std::string line; std::getline(detail, line);)
             text += prefix + line + "\n";
         if (!result.recordPath.empty())

@@ -19,9 +19,8 @@ LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::str
         request.imagePath = imagePath;
         request.hardwareAddress = unit.hardwareAddress;
         const OperationResult result = runOperation(request, link, {observer, zenvar::sleepFor, nullptr, kept.get()});
-        // The record keeps the lines a single update would have shown.
-        const std::string told = result.succeeded() ? "" : result.message + "\n";
-        finishRecord(kept.get(), result, told, result.succeeded() ? result.message + "\n" : "");
+        // The update itself showed nothing: its place shows its end.
+        finishRecord(kept.get(), result);
         return result;
     };
 }

@@ -10,7 +10,8 @@ std::optional<std::string> settingsProblem(const StationSettings& settings)
     if (settings.imagePath.empty())
         return "Choose the firmware file to program.";
     if (const auto refused = station::imageFileRefusal(settings.imagePath))
-        return refused->message + "\n" + refused->detail;
+        return station::resultMessage(*refused) + "\n" + settings.imagePath + ": " +
+               refused->report.imageProblem.openFailure + ".";
     if (settings.interfaces.empty())
         return "Tick at least one place: the network interface of each adapter on the bench.";
     if (settings.logPath.empty())

@@ -33,8 +33,7 @@ station::UnitResult unitAt(const std::string& interfaceName, UnitOutcome outcome
     if (outcome != UnitOutcome::Skipped) {
         unit.update.operation = station::Operation::Update;
         unit.update.status = outcome == UnitOutcome::Updated ? station::kSuccess : station::kTransferFailed;
-        unit.update.outcome = outcome == UnitOutcome::Updated ? "completed" : "transfer-failed";
-        unit.update.message = "m";
+        unit.update.outcome = outcome == UnitOutcome::Updated ? station::Outcome::Completed : station::Outcome::TransferFailed;
         // What answered the update's own detection later: the unit is the one that answered the probe.
         unit.update.hardwareAddress = "02:00:00:00:01:0b";
         unit.update.report.blocksConfirmed = 3;

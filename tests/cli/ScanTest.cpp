@@ -331,8 +331,9 @@ TEST_F(Scan, AResultCutShortStillMakesItsRow)
     plan({interface("wlan1", {{0xC0A80402, 24}})});
     station::OperationResult raised;
     raised.status = station::kSystemError;
-    raised.outcome = "system-error";
-    raised.message = "bad_alloc";
+    raised.outcome = station::Outcome::SystemError;
+    raised.errorSource = station::ErrorSource::Run;
+    raised.errorText = "bad_alloc";
     station::OperationResult empty;
     empty.status = station::kSystemError;
     const station::OperationResult partial[] = {raised, empty};

@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "FlashCommandLine.h"
 #include "TargetsCommand.h"
+#include "ResultText.h"
 #include "TargetsFixture.h"
 #include "update/Commands.h"
 
@@ -320,7 +321,7 @@ TEST_F(Targets, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     const auto results = flash::runTargets(options, targets, {out, messages, false, nullptr}, interruption, {}, startThread);
 
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].status, flash::kInterrupted) << results[0].message;
+    EXPECT_EQ(results[0].status, flash::kInterrupted) << flash::messageText(results[0]);
     const auto sent = links[0]->sentCommands();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent.back(), zenvar::kAbortCommand);
@@ -329,7 +330,8 @@ TEST_F(Targets, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     for (std::size_t target : {1, 2}) {
         SCOPED_TRACE(targets[target].interfaceName);
         EXPECT_EQ(results[target].status, flash::kSystemError);
-        EXPECT_EQ(results[target].message.rfind("Cannot start this target: ", 0), 0u) << results[target].message;
+        const std::string message = flash::messageText(results[target]);
+        EXPECT_EQ(message.rfind("Cannot start this target: ", 0), 0u) << message;
         EXPECT_TRUE(links[target]->events.empty());
     }
 }
