@@ -76,7 +76,7 @@ nlohmann::ordered_json resultJson(const station::OperationResult& result, const 
     json["hardwareAddress"] =
         result.hardwareAddress.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.hardwareAddress);
     if (found.adapterFound) {
-        json["state"] = found.bootloader ? "bootloader" : "firmware";
+        json["state"] = zenvar::controllerStateWord(found.bootloader);
         json["simpleBusMode"] = found.simpleBusMode;
         json["deviceType"] = found.deviceType ? nlohmann::ordered_json(*found.deviceType) : nullptr;
         if (operation != station::Operation::Update)

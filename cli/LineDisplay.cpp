@@ -24,7 +24,7 @@ nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOpti
     json["hardwareAddress"] =
         unit.hardwareAddress.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(unit.hardwareAddress);
     json["startedAt"] = record::utcText(unit.startedAt, record::UtcStyle::Iso8601);
-    json["state"] = unit.found.bootloader ? "bootloader" : "firmware";
+    json["state"] = zenvar::controllerStateWord(unit.found.bootloader);
     if (!unit.found.bootloader)
         json["version"] = unit.found.version;
     if (!skipped) {

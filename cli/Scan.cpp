@@ -150,7 +150,7 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
             statuses.push_back(result.status);
             answered += result.status == kSuccess ? 1 : 0;
             what = answerText(result, options.host);
-            json["state"] = orNull(found.adapterFound, found.bootloader ? "bootloader" : "firmware");
+            json["state"] = orNull(found.adapterFound, zenvar::controllerStateWord(found.bootloader));
             json["version"] = orNull(found.adapterFound, found.version);
             json["simpleBusMode"] = orNull(found.adapterFound, found.simpleBusMode);
             json["hardwareAddress"] = orNull(!result.hardwareAddress.empty(), result.hardwareAddress);

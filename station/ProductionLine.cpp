@@ -20,7 +20,7 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
     const bool updateFound = report.adapterFound;
     row.hardwareAddress = unit.hardwareAddress;
     const bool bootloader = updateFound ? report.bootloader : unit.found.bootloader;
-    row.state = updateFound || unit.found.found ? (bootloader ? "bootloader" : "firmware") : "";
+    row.state = updateFound || unit.found.found ? zenvar::controllerStateWord(bootloader) : "";
     row.version = bootloader ? "" : updateFound ? report.version : unit.found.version;
     row.outcome = outcomeWord(unit.outcome);
     row.exitStatus = unit.update.status;
