@@ -3,7 +3,7 @@
 #include "DetectionReport.h"
 #include "ExitStatus.h"
 #include "JsonLine.h"
-#include "ProgressReport.h"
+#include "ProgressDisplay.h"
 #include "ResultText.h"
 #include "RunRecord.h"
 #include "station/OperationRun.h"
@@ -46,8 +46,9 @@ std::string resultText(const station::OperationResult& result, const FlashOption
 station::OperationResult operate(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
                                  const RunControls& controls, std::ostream& messages)
 {
-    ProgressReport progress(messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
-    zenvar::ObserverFanOut observers(progress, {controls.watcher});
+    InterruptionPolicy policy(controls.interruption);
+    ProgressDisplay progress(messages, streams.messagesOnTerminal, options.quiet);
+    zenvar::ObserverFanOut observers(policy, {&progress, controls.watcher});
     station::OperationResult result =
         station::runOperation(requestOf(options), link, {observers, controls.pause, streams.trace, streams.record});
     progress.finishLine();

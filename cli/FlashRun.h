@@ -30,7 +30,7 @@ struct Streams {
 struct RunControls {
     zenvar::Pause pause = zenvar::sleepFor;
     Interruption interruption;
-    // Hears the session as the progress report does, when given: the targets' table.
+    // Hears the session as the progress display does, when given: the targets' table.
     zenvar::SessionObserver* watcher = nullptr;
 };
 

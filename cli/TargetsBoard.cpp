@@ -1,6 +1,5 @@
 #include "TargetsBoard.h"
 
-#include "update/BlockCodec.h"
 #include "update/Messages.h"
 
 #include <algorithm>
@@ -50,27 +49,17 @@ void TargetsBoard::Watcher::detectionStarted()
 
 void TargetsBoard::Watcher::inputsLocked()
 {
-    transferStart_ = Clock::now();
+    pace_.begin();
     board_.setState(target_, "transferring", "");
 }
 
 void TargetsBoard::Watcher::blockConfirmed(const zenvar::TransferProgress& progress)
 {
-    const double seconds = std::chrono::duration<double>(Clock::now() - transferStart_).count();
-    std::string line;
-    // A region of no blocks counts as whole rather than as a division by zero.
-    const int tenth = progress.blocks > 0 ? progress.blocksSent * 10 / progress.blocks : 10;
-    if (tenth > lastTenth_) {
-        lastTenth_ = tenth;
-        char text[96];
-        std::snprintf(text, sizeof text, "%d%% of MCU %d (block %d of %d)", progress.percent, progress.controller,
-                      progress.blocksSent, progress.blocks);
-        line = text;
-    }
+    const std::string line = tenths_.lineFor(progress);
     std::lock_guard lock(board_.mutex_);
     TargetRow& row = board_.rows_[target_];
     row.progress = progress;
-    row.bytesPerSecond = seconds > 0 ? progress.blocksSent * zenvar::kBlockBytes / seconds : 0;
+    row.bytesPerSecond = pace_.at(progress).bytesPerSecond;
     if (!line.empty())
         board_.lines_.push_back(row.interfaceName + ": " + line);
 }

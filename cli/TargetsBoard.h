@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgressFigures.h"
 #include "update/SessionObserver.h"
 
 #include <chrono>
@@ -36,8 +37,6 @@ public:
     std::vector<std::string> takeLines();
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     class Watcher : public zenvar::SessionObserver {
     public:
         Watcher(TargetsBoard& board, std::size_t target) : board_(board), target_(target) {}
@@ -49,8 +48,8 @@ private:
     private:
         TargetsBoard& board_;
         std::size_t target_;
-        Clock::time_point transferStart_;
-        int lastTenth_ = 0;
+        TransferPace pace_;
+        TenthLines tenths_;
     };
 
     void setState(std::size_t target, const std::string& state, const std::string& line);
