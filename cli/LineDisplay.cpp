@@ -72,19 +72,14 @@ void LineDisplay::show(const LineBoard::News& news, std::chrono::milliseconds ru
         return;
     }
     if (!news.endedUnits.empty() && options_.json)
-        tableDrawn_ = 0;  // JSON lines went out below the table
-    std::string text;
-    if (tableDrawn_ > 0)
-        text += "\x1b[" + std::to_string(tableDrawn_) + "A";
-    for (const std::string& note : notes)
-        text += "\r\x1b[2K" + note + "\n";
+        table_.interrupted();  // JSON lines went out below the table
     station::LineTotals totals = news.totals;
     totals.running = running;
+    std::vector<std::string> rows;
     for (std::size_t place = 0; place < names_.size(); ++place)
-        text += "\r\x1b[2K" + placeRow(names_[place], news.places[place], nameWidth_) + "\n";
-    text += "\r\x1b[2K" + totalsText(totals, options_.logPath) + "\n";
-    streams_.messages << text << std::flush;
-    tableDrawn_ = names_.size() + 1;
+        rows.push_back(placeRow(names_[place], news.places[place], nameWidth_));
+    rows.push_back(totalsText(totals, options_.logPath));
+    streams_.messages << table_.draw(rows, notes) << std::flush;
 }
 
 }  // namespace flash

@@ -2,6 +2,7 @@
 
 #include "FlashRun.h"
 #include "LineBoard.h"
+#include "RedrawnTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,14 +26,14 @@ public:
     void show(const LineBoard::News& news, std::chrono::milliseconds running);
 
     // Something was written below the table.
-    void interrupted() { tableDrawn_ = 0; }
+    void interrupted() { table_.interrupted(); }
 
 private:
     const FlashOptions& options_;
     const Streams& streams_;
     const std::vector<std::string>& names_;
     std::size_t nameWidth_ = 0;
-    std::size_t tableDrawn_ = 0;
+    RedrawnTable table_;
 };
 
 }  // namespace flash

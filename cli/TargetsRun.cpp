@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "JsonLine.h"
+#include "RedrawnTable.h"
 #include "ResultText.h"
 #include "RunRecord.h"
 #include "TargetsBoard.h"
@@ -63,22 +64,19 @@ public:
         std::size_t width = 0;
         for (const TargetRow& row : rows)
             width = std::max(width, row.interfaceName.size());
-        std::string text;
-        if (linesDrawn_ > 0)
-            text += "\x1b[" + std::to_string(linesDrawn_) + "A";  // back to the table's first line
+        std::vector<std::string> drawn;
         for (const TargetRow& row : rows)
-            text += "\r\x1b[2K" + tableLine(row, width) + "\n";
-        streams_.messages << text << std::flush;
-        linesDrawn_ = rows.size();
+            drawn.push_back(tableLine(row, width));
+        streams_.messages << table_.draw(drawn) << std::flush;
     }
 
     // Something else was written below the table: the next one starts afresh.
-    void tableInterrupted() { linesDrawn_ = 0; }
+    void tableInterrupted() { table_.interrupted(); }
 
 private:
     const Streams& streams_;
     const bool quiet_;
-    std::size_t linesDrawn_ = 0;
+    RedrawnTable table_;
 };
 
 }  // namespace
