@@ -193,6 +193,39 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
     }
 }
 
+// Until the device is accepted Ctrl+C ends the program at once, nothing having been
+// changed; from then on it is deferred, so that the transfer can abort cleanly.
+TEST_F(FlashRun, CtrlCIsDeferredOnceTheDeviceIsAcceptedAndNotBefore)
+{
+    const struct {
+        const char* name;
+        Command command;
+        std::function<void(ScriptedLink&)> arrange;
+        int deferrals;
+    } cases[] = {
+        {"a completed update", Command::Update, [](ScriptedLink&) {}, 1},
+        {"an unsupported device", Command::Update, adapterWith([](sim::SimOptions& o) { o.deviceType = 200; }), 0},
+        {"no adapter", Command::Update, adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0},
+        {"the version", Command::Version, [](ScriptedLink&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlashOptions options;
+        options.command = c.command;
+        options.host = "127.0.0.1";
+        options.quiet = true;
+        if (c.command == Command::Update)
+            options.imagePath = image();
+        ScriptedLink link;
+        c.arrange(link);
+        int deferrals = 0;
+        std::ostringstream out, messages;
+        const flash::RunControls controls{link.pause(), {[&] { ++deferrals; }, [] { return false; }}};
+        flash::runCommand(options, link, {out, messages, false, nullptr}, controls);
+        EXPECT_EQ(deferrals, c.deferrals);
+    }
+}
+
 // Every member of the JSON, in its order, for each command in either state of the
 // controller and either bus mode.
 TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
