@@ -2,8 +2,7 @@
 
 #include "link/AdapterLink.h"
 #include "net/DatagramText.h"
-#include "net/HostLookup.h"
-#include "net/NetworkInterface.h"
+#include "station/ScanPlan.h"
 #include "update/DeviceParameters.h"
 #include "update/Messages.h"
 
@@ -114,15 +113,8 @@ std::string notOnTheSubnet(const FlashOptions& options)
 {
     // Only this computer's own interfaces can tell; through a named one, or by
     // broadcast, the subnet is not the question.
-    if (options.broadcast || !options.interfaces.empty())
+    if (options.broadcast || !options.interfaces.empty() || !station::noInterfaceReaches(options.host))
         return "";
-    try {
-        const std::optional<std::uint32_t> host = net::lookUpIPv4(options.host);
-        if (!host || !net::interfacesReaching(net::listInterfaces(), *host).empty())
-            return "";
-    } catch (const std::exception&) {
-        return "";  // the interfaces cannot be listed: nothing to add
-    }
     return noInterfaceOnTheSubnet(options.host);
 }
 

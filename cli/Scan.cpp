@@ -11,6 +11,8 @@ namespace flash {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using station::NotProbed;
+using station::ScanInterface;
 
 std::string addressText(const ScanInterface& row)
 {
@@ -20,15 +22,14 @@ std::string addressText(const ScanInterface& row)
 // Why nothing is sent through an interface.
 std::string notProbedText(const ScanInterface& row, const FlashOptions& options)
 {
-    const net::NetworkInterface& each = row.networkInterface;
-    if (row.heldBy)
+    switch (*row.notProbed) {
+    case NotProbed::HeldByAnother:
         return "in use by " + net::holderDescription(*row.heldBy) + "; nothing sent";
-    if (!each.up)
-        return "down; nothing sent";
-    if (each.addresses.empty())
-        return "no IPv4 address; nothing sent";
-    if (options.broadcast && each.loopback)
-        return "loopback: no adapter hears a broadcast there; nothing sent";
+    case NotProbed::Down: return "down; nothing sent";
+    case NotProbed::NoIPv4Address: return "no IPv4 address; nothing sent";
+    case NotProbed::LoopbackBroadcast: return "loopback: no adapter hears a broadcast there; nothing sent";
+    case NotProbed::OffSubnet: break;
+    }
     return "not on the subnet of " + options.host + "; nothing sent";
 }
 
@@ -73,48 +74,6 @@ Json orNull(bool known, Json value)
 
 }  // namespace
 
-std::vector<ScanInterface> scanPlan(const std::vector<net::NetworkInterface>& interfaces, const FlashOptions& options,
-                                    std::optional<std::uint32_t> hostAddress)
-{
-    auto row = [&](const net::NetworkInterface& each) {
-        const std::optional<net::InterfaceAddress> onSubnet =
-            hostAddress ? each.addressFor(*hostAddress) : std::nullopt;
-        ScanInterface row{each, onSubnet, false, std::nullopt};
-        if (!row.address && !each.addresses.empty())
-            row.address = each.addresses.front();
-        const bool reaches = options.broadcast ? !each.addresses.empty() && !each.loopback : onSubnet.has_value();
-        row.probed = each.up && reaches;
-        return row;
-    };
-    std::vector<ScanInterface> plan;
-    if (!options.interfaces.empty()) {
-        for (const std::string& name : options.interfaces)
-            plan.push_back(row(net::findInterface(interfaces, name)));
-        return plan;
-    }
-    for (const net::NetworkInterface& each : interfaces) {
-        if (!each.loopback || (hostAddress && each.subnetHolds(*hostAddress)))
-            plan.push_back(row(each));
-    }
-    return plan;
-}
-
-std::vector<net::InterfaceLock> holdProbedInterfaces(std::vector<ScanInterface>& plan)
-{
-    std::vector<net::InterfaceLock> held;
-    for (ScanInterface& row : plan) {
-        if (!row.probed)
-            continue;
-        try {
-            held.emplace_back(row.networkInterface.name, "zenvar-flash scan");
-        } catch (const net::InterfaceInUse& refused) {
-            row.probed = false;
-            row.heldBy = refused.holder();
-        }
-    }
-    return held;
-}
-
 int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan, const std::vector<TargetLink>& targets,
             const Streams& streams, const Interruption& interruption)
 {
@@ -141,9 +100,9 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
         json["operation"] = "scan";
         json["interface"] = each.name;
         json["address"] = row.address ? Json(addressText(row)) : Json();
-        json["probed"] = row.probed;
+        json["probed"] = row.probed();
         std::string what;
-        if (row.probed) {
+        if (row.probed()) {
             const station::OperationResult& result = results.at(next++);
             const zenvar::SessionReport& found = result.report;
             probedNames.push_back(each.name);

@@ -6,19 +6,12 @@
 #include "link/ComPort.h"
 #include "net/HostLookup.h"
 #include "net/NetworkInterface.h"
+#include "station/ScanPlan.h"
+#include "station/TargetInterfaces.h"
 
 #include <deque>
 
 namespace flash {
-namespace {
-
-// One device however it is named: its index says so, or its name when the system gave it none.
-bool sameInterface(const net::NetworkInterface& a, const net::NetworkInterface& b)
-{
-    return a.index != 0 ? a.index == b.index : a.name == b.name;
-}
-
-}  // namespace
 
 bool runsSeveralTargets(const FlashOptions& options)
 {
@@ -29,20 +22,12 @@ bool runsSeveralTargets(const FlashOptions& options)
 std::optional<std::string> interfaceProblem(const FlashOptions& options,
                                             const std::vector<net::NetworkInterface>& interfaces)
 {
-    std::vector<net::NetworkInterface> found;
     try {
-        for (const std::string& name : options.interfaces)
-            found.push_back(net::findInterface(interfaces, name));
+        if (const auto twice = station::sameInterfaceTwice(options.interfaces, interfaces))
+            return "--interface " + twice->first + " and --interface " + twice->second + " are the same interface, " +
+                   twice->interfaceName + ": each interface names one target";
     } catch (const net::InterfaceError& error) {
         return std::string(error.what());
-    }
-    // Two targets in one controller would interleave two transfers into it.
-    for (std::size_t second = 1; second < found.size(); ++second) {
-        for (std::size_t first = 0; first < second; ++first) {
-            if (sameInterface(found[first], found[second]))
-                return "--interface " + options.interfaces[first] + " and --interface " + options.interfaces[second] +
-                       " are the same interface, " + found[first].name + ": each interface names one target";
-        }
     }
     return std::nullopt;
 }
@@ -87,10 +72,11 @@ int runSeveralTargets(const FlashOptions& options, const Streams& streams)
             return kNoAdapter;
         }
     }
-    std::vector<ScanInterface> plan = scanPlan(net::listInterfaces(), options, hostAddress);
-    const std::vector<net::InterfaceLock> held = holdProbedInterfaces(plan);
-    for (const ScanInterface& row : plan) {
-        if (row.probed)
+    std::vector<station::ScanInterface> plan =
+        station::scanPlan(net::listInterfaces(), options.interfaces, options.broadcast, hostAddress);
+    const std::vector<net::InterfaceLock> held = station::holdProbedInterfaces(plan, "zenvar-flash scan");
+    for (const station::ScanInterface& row : plan) {
+        if (row.probed())
             addTarget(row.networkInterface.name);
     }
     return runScan(options, plan, targets, streams);
