@@ -52,9 +52,9 @@ const char* kindWord(productiondb::SchemaObjectKind kind)
     return "";
 }
 
-int databaseFailed(const FlashOptions& options, const productiondb::DatabaseError& error, std::ostream& err)
+int databaseFailed(const DatabaseRequest& database, const productiondb::DatabaseError& error, std::ostream& err)
 {
-    err << "zenvar-flash: database " << productiondb::maskedConnectionString(options.database) << ": "
+    err << "zenvar-flash: database " << productiondb::maskedConnectionString(database.connection) << ": "
         << databaseFailureText(error.failure()) << "\n";
     return kSystemError;
 }
@@ -125,22 +125,22 @@ std::string databaseFailureText(const productiondb::DatabaseFailure& failure)
     return failure.reason.empty() ? words : words + ": " + failure.reason;
 }
 
-int runInitDatabase(const FlashOptions& options, std::ostream& out, std::ostream& err)
+int runInitDatabase(const DatabaseRequest& database, const OutputChoice& output, std::ostream& out, std::ostream& err)
 {
     std::vector<productiondb::SchemaObject> objects;
     try {
-        objects = productiondb::initDatabase({options.database});
+        objects = productiondb::initDatabase({database.connection});
     } catch (const productiondb::DatabaseError& error) {
-        return databaseFailed(options, error, err);
+        return databaseFailed(database, error, err);
     }
-    if (options.json) {
+    if (output.json) {
         nlohmann::ordered_json created = nlohmann::ordered_json::array();
         nlohmann::ordered_json present = nlohmann::ordered_json::array();
         for (const auto& object : objects)
             (object.created ? created : present).push_back(object.name);
         out << jsonLine({{"operation", "init-database"},
                          {"exitStatus", int(kSuccess)},
-                         {"database", productiondb::maskedConnectionString(options.database)},
+                         {"database", productiondb::maskedConnectionString(database.connection)},
                          {"created", created},
                          {"present", present}})
             << "\n";
@@ -151,19 +151,19 @@ int runInitDatabase(const FlashOptions& options, std::ostream& out, std::ostream
     return kSuccess;
 }
 
-int runHistory(const FlashOptions& options, std::ostream& out, std::ostream& err)
+int runHistory(const DatabaseRequest& database, const OutputChoice& output, std::ostream& out, std::ostream& err)
 {
     std::vector<productiondb::UnitEntry> updates;
     try {
-        updates = productiondb::history({options.database}, options.hardwareAddress);
+        updates = productiondb::history({database.connection}, database.hardwareAddress);
     } catch (const productiondb::DatabaseError& error) {
-        return databaseFailed(options, error, err);
+        return databaseFailed(database, error, err);
     }
     if (updates.empty()) {
-        err << "zenvar-flash: the database holds no update of unit " << options.hardwareAddress << "\n";
+        err << "zenvar-flash: the database holds no update of unit " << database.hardwareAddress << "\n";
         return kUnitUnknown;
     }
-    if (!options.json) {
+    if (!output.json) {
         printTable(updates, out);
         return kSuccess;
     }

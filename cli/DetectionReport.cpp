@@ -48,14 +48,14 @@ std::string socketErrorCause(const net::SocketError& error, const std::string& h
 
 }  // namespace
 
-std::string likelyCauses(const FlashOptions& options, const net::SocketError* error)
+std::string likelyCauses(const RunRequest& run, const net::SocketError* error)
 {
-    if (error != nullptr && !socketErrorCause(*error, options.host).empty())
-        return socketErrorCause(*error, options.host) + "\n";
-    return usualCauses(options);
+    if (error != nullptr && !socketErrorCause(*error, run.host).empty())
+        return socketErrorCause(*error, run.host) + "\n";
+    return usualCauses(run);
 }
 
-std::string detectionReport(const station::OperationResult& detected, const FlashOptions& options)
+std::string detectionReport(const station::OperationResult& detected, const RunRequest& run)
 {
     const zenvar::SessionReport& found = detected.report;
     const std::vector<record::TracingLink::Exchange>& exchanges = detected.exchanges;
@@ -64,7 +64,7 @@ std::string detectionReport(const station::OperationResult& detected, const Flas
     if (found.adapterFound) {
         const record::TracingLink::Exchange& answer = exchanges.back();
         text << "Adapter found: " << answer.sender.toString() << " answered"
-             << (options.broadcast ? " the broadcast" : "") << ".\n";
+             << (run.broadcast ? " the broadcast" : "") << ".\n";
         if (!detected.hardwareAddress.empty())
             text << "  MAC address:     " << detected.hardwareAddress << "\n";
         text << "  controller:      "
@@ -82,7 +82,7 @@ std::string detectionReport(const station::OperationResult& detected, const Flas
              << "\n";
     } else {
         text << zenvar::kCannotConnect << "\n";
-        text << "Tried " << (options.broadcast ? "the broadcast address " : "") << options.host
+        text << "Tried " << (run.broadcast ? "the broadcast address " : "") << run.host
              << ", UDP port 11880.\n";
         if (error != nullptr)
             text << "The system reported: " << record::oneLine(error->what()) << "\n";
@@ -103,19 +103,19 @@ std::string detectionReport(const station::OperationResult& detected, const Flas
             text << "no answer within " << exchange.timeout << " ms\n";
     }
     if (!found.adapterFound) {
-        text << notOnTheSubnet(options);
-        text << likelyCauses(options, error);
+        text << notOnTheSubnet(run);
+        text << likelyCauses(run, error);
     }
     return text.str();
 }
 
-std::string notOnTheSubnet(const FlashOptions& options)
+std::string notOnTheSubnet(const RunRequest& run)
 {
     // Only this computer's own interfaces can tell; through a named one, or by
     // broadcast, the subnet is not the question.
-    if (options.broadcast || !options.interfaces.empty() || !station::noInterfaceReaches(options.host))
+    if (run.broadcast || !run.interfaces.empty() || !station::noInterfaceReaches(run.host))
         return "";
-    return noInterfaceOnTheSubnet(options.host);
+    return noInterfaceOnTheSubnet(run.host);
 }
 
 std::string noInterfaceOnTheSubnet(const std::string& host)
@@ -124,13 +124,13 @@ std::string noInterfaceOnTheSubnet(const std::string& host)
            ": join the adapter's WiFi network first.\n";
 }
 
-std::string usualCauses(const FlashOptions& options)
+std::string usualCauses(const RunRequest& run)
 {
     std::string text = "The usual causes:\n"
                        "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
                        "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
                        "    allow them for this program.\n";
-    if (options.broadcast)
+    if (run.broadcast)
         text += "  - No adapter is on the network this computer sends its broadcasts to.\n";
     else
         text += std::string("  - The address is wrong: the adapter answers at ") + zenvar::kAdapterHost +

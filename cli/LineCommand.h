@@ -16,7 +16,7 @@ namespace flash {
 // 0, 130 after the second Ctrl+C (128 + the signal after SIGTERM, SIGHUP or a closed
 // output, which stop it as the second does), 1 when the production log cannot be
 // opened or an interface is held by another program.
-int runLine(const FlashOptions& options, const Streams& streams);
+int runLine(const RunRequest& run, const LineRequest& line, const Output& output);
 
 // How the line hears its operator: the program's Ctrl+C and stop signals, or a test's.
 struct LineInterrupts {
@@ -24,11 +24,12 @@ struct LineInterrupts {
     std::function<int()> status = interruptedStatus;     // the exit status once the second has stopped it
 };
 
-// The line of options on places (their interface names; empty: the one at --host),
+// The line of run on places (their interface names; empty: the one at --host),
 // every unit's outcome a row of log when there is one; as runLine once it has made
 // its places and opened its log. Returns the exit status: 0, or after the second
 // Ctrl+C (or a stop signal) interrupts.status().
-int runLineAt(const FlashOptions& options, const Streams& streams, const std::vector<station::PlaceSetup>& places,
-              record::ProductionLog* log, const LineInterrupts& interrupts = {});
+int runLineAt(const RunRequest& run, const LineRequest& line, const Output& output,
+              const std::vector<station::PlaceSetup>& places, record::ProductionLog* log,
+              const LineInterrupts& interrupts = {});
 
 }  // namespace flash

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "FlashRun.h"
+#include "FlashCommandLine.h"
+#include "Output.h"
 #include "LineBoard.h"
 #include "RedrawnTable.h"
 
@@ -14,14 +15,15 @@ namespace flash {
 
 // A unit's outcome as --json tells it: the members of a single `update`, plus
 // interface, hardwareAddress and startedAt; a skipped unit's outcome is "skipped".
-nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOptions& options);
+nlohmann::ordered_json unitJson(const station::UnitResult& unit, const RunRequest& run);
 
 // What the screen shows while the line runs: on a terminal the table of places
 // and the totals, redrawn in place; elsewhere the plain lines; with --json the units'
 // lines on standard output; quiet, nothing but those.
 class LineDisplay {
 public:
-    LineDisplay(const FlashOptions& options, const Streams& streams, const std::vector<std::string>& names);
+    LineDisplay(const RunRequest& run, const LineRequest& line, const Output& output,
+                const std::vector<std::string>& names);
 
     void show(const LineBoard::News& news, std::chrono::milliseconds running);
 
@@ -29,8 +31,9 @@ public:
     void interrupted() { table_.interrupted(); }
 
 private:
-    const FlashOptions& options_;
-    const Streams& streams_;
+    const RunRequest& run_;
+    const LineRequest& line_;
+    const Output& output_;
     const std::vector<std::string>& names_;
     std::size_t nameWidth_ = 0;
     RedrawnTable table_;

@@ -42,11 +42,11 @@ std::string fileDetail(const station::OperationResult& result, const std::string
     return imagePath + ": " + imageProblemText(result.report.imageProblem) + ".";
 }
 
-std::string resultDetail(const station::OperationResult& result, const FlashOptions& options)
+std::string resultDetail(const station::OperationResult& result, const RunRequest& run)
 {
     if (!result.socketError)
-        return fileDetail(result, options.imagePath);
-    std::string causes = likelyCauses(options, &*result.socketError);
+        return fileDetail(result, run.imagePath);
+    std::string causes = likelyCauses(run, &*result.socketError);
     causes.pop_back();
     return causes;
 }

@@ -20,6 +20,6 @@ std::string fileDetail(const station::OperationResult& result, const std::string
 
 // What follows the message of a failed run, line by line without the last line end:
 // what a socket error usually means, or else which file and why; empty when nothing.
-std::string resultDetail(const station::OperationResult& result, const FlashOptions& options);
+std::string resultDetail(const station::OperationResult& result, const RunRequest& run);
 
 }  // namespace flash

@@ -20,7 +20,7 @@ std::string addressText(const ScanInterface& row)
 }
 
 // Why nothing is sent through an interface.
-std::string notProbedText(const ScanInterface& row, const FlashOptions& options)
+std::string notProbedText(const ScanInterface& row, const RunRequest& run)
 {
     switch (*row.notProbed) {
     case NotProbed::HeldByAnother:
@@ -30,7 +30,7 @@ std::string notProbedText(const ScanInterface& row, const FlashOptions& options)
     case NotProbed::LoopbackBroadcast: return "loopback: no adapter hears a broadcast there; nothing sent";
     case NotProbed::OffSubnet: break;
     }
-    return "not on the subnet of " + options.host + "; nothing sent";
+    return "not on the subnet of " + run.host + "; nothing sent";
 }
 
 // The socket error that ended a detection, in words a technician reads at a glance,
@@ -74,16 +74,20 @@ Json orNull(bool known, Json value)
 
 }  // namespace
 
-int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan, const std::vector<TargetLink>& targets,
-            const Streams& streams, const Interruption& interruption)
+int runScan(const RunRequest& run, const std::vector<ScanInterface>& plan, const std::vector<TargetLink>& targets,
+            const Output& output, std::ostream* trace, const Interruption& interruption)
 {
-    FlashOptions detect = options;
-    detect.command = Command::Detect;
-    return reportScan(options, plan, runTargets(detect, targets, streams, interruption), streams);
+    std::vector<TargetEnd> ends = runTargets(run, targets, output, trace, interruption);
+    std::vector<station::OperationResult> results;
+    for (const TargetEnd& end : ends)
+        results.push_back(end.result);
+    return reportScan(run, plan, results, output,
+                      [&ends](std::size_t probed, const std::string& row) { ends[probed].finishRecord(row); });
 }
 
-int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
-               const std::vector<station::OperationResult>& results, const Streams& streams)
+int reportScan(const RunRequest& run, const std::vector<ScanInterface>& plan,
+               const std::vector<station::OperationResult>& results, const Output& output,
+               const std::function<void(std::size_t probed, const std::string& row)>& shown)
 {
     std::vector<std::string> probedNames;
     int answered = 0;
@@ -102,26 +106,27 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
         json["address"] = row.address ? Json(addressText(row)) : Json();
         json["probed"] = row.probed();
         std::string what;
+        const std::size_t probed = next;
         if (row.probed()) {
             const station::OperationResult& result = results.at(next++);
             const zenvar::SessionReport& found = result.report;
             probedNames.push_back(each.name);
             statuses.push_back(result.status);
             answered += result.status == kSuccess ? 1 : 0;
-            what = answerText(result, options.host);
+            what = answerText(result, run.host);
             json["state"] = orNull(found.adapterFound, zenvar::controllerStateWord(found.bootloader));
             json["version"] = orNull(found.adapterFound, found.version);
             json["simpleBusMode"] = orNull(found.adapterFound, found.simpleBusMode);
-            json["hardwareAddress"] = orNull(!result.hardwareAddress.empty(), result.hardwareAddress);
+            json["hardwareAddress"] = textOrNull(result.hardwareAddress);
             json["exitStatus"] = result.status;
             json["message"] = what;
             // A socket error's meaning, and its number, as the detection gave them.
-            if (const std::string detail = resultDetail(result, options); !detail.empty())
+            if (const std::string detail = resultDetail(result, run); !detail.empty())
                 json["detail"] = detail;
             if (result.socketError)
                 json["errorCode"] = result.socketError->code();
         } else {
-            what = notProbedText(row, options);
+            what = notProbedText(row, run);
             json["state"] = nullptr;
             json["version"] = nullptr;
             json["simpleBusMode"] = nullptr;
@@ -129,18 +134,23 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
             json["exitStatus"] = nullptr;
             json["message"] = what;
         }
-        if (options.json) {
-            streams.out << jsonLine(json) << "\n";
+        std::string line;
+        if (output.choice.json) {
+            line = jsonLine(json) + "\n";
+            output.out << line;
         } else {
             std::string name = each.name, address = addressText(row);
             name.resize(nameWidth, ' ');
             address.resize(addressWidth, ' ');
-            rows += name + "  " + address + "  " + what + "\n";
+            line = name + "  " + address + "  " + what + "\n";
+            rows += line;
         }
+        if (row.probed() && shown)
+            shown(probed, line);
     }
 
     const int status = answered > 0 ? kSuccess : probedNames.empty() ? kNoAdapter : station::targetsExitStatus(statuses);
-    if (options.json) {
+    if (output.choice.json) {
         Json summary;
         summary["operation"] = "scan";
         summary["summary"] = true;
@@ -148,13 +158,13 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
         summary["interfaces"] = plan.size();
         summary["probed"] = probedNames;
         summary["answered"] = answered;
-        streams.out << jsonLine(summary) << std::endl;
+        output.out << jsonLine(summary) << std::endl;
         return status;
     }
 
     std::string notes;
-    if (probedNames.size() > 1 && options.interfaces.empty() && !options.broadcast) {
-        notes += std::to_string(probedNames.size()) + " interfaces have an address in the subnet of " + options.host +
+    if (probedNames.size() > 1 && run.interfaces.empty() && !run.broadcast) {
+        notes += std::to_string(probedNames.size()) + " interfaces have an address in the subnet of " + run.host +
                  ":";
         for (const std::string& name : probedNames)
             notes += " " + name;
@@ -163,12 +173,12 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
     }
     if (answered == 0) {
         notes += "No adapter answered.\n";
-        if (probedNames.empty() && !options.broadcast)
-            notes += noInterfaceOnTheSubnet(options.host);
+        if (probedNames.empty() && !run.broadcast)
+            notes += noInterfaceOnTheSubnet(run.host);
         else
-            notes += usualCauses(options);
+            notes += usualCauses(run);
     }
-    streams.out << rows << notes << std::flush;
+    output.out << rows << notes << std::flush;
     return status;
 }
 

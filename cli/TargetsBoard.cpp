@@ -22,7 +22,7 @@ void TargetsBoard::setState(std::size_t target, const std::string& state, const 
     std::lock_guard lock(mutex_);
     rows_[target].state = state;
     if (!line.empty())
-        lines_.push_back(rows_[target].interfaceName + ": " + line);
+        lines_.push_back({target, rows_[target].interfaceName + ": " + line});
 }
 
 void TargetsBoard::end(std::size_t target, const std::string& outcome)
@@ -36,7 +36,7 @@ std::vector<TargetRow> TargetsBoard::rows() const
     return rows_;
 }
 
-std::vector<std::string> TargetsBoard::takeLines()
+std::vector<TargetsBoard::Line> TargetsBoard::takeLines()
 {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
@@ -61,7 +61,7 @@ void TargetsBoard::Watcher::blockConfirmed(const zenvar::TransferProgress& progr
     row.progress = progress;
     row.bytesPerSecond = pace_.at(progress).bytesPerSecond;
     if (!line.empty())
-        board_.lines_.push_back(row.interfaceName + ": " + line);
+        board_.lines_.push_back({target_, row.interfaceName + ": " + line});
 }
 
 void TargetsBoard::Watcher::checksumWrong()

@@ -33,8 +33,13 @@ public:
     void end(std::size_t target, const std::string& outcome);
 
     std::vector<TargetRow> rows() const;
+    // A plain line, "wlan1: completed", and the target it tells of.
+    struct Line {
+        std::size_t target = 0;
+        std::string text;
+    };
     // The plain lines written since the last call, in order.
-    std::vector<std::string> takeLines();
+    std::vector<Line> takeLines();
 
 private:
     class Watcher : public zenvar::SessionObserver {
@@ -56,7 +61,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<TargetRow> rows_;
-    std::vector<std::string> lines_;
+    std::vector<Line> lines_;
     std::vector<Watcher> watchers_;
 };
 

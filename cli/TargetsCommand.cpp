@@ -13,17 +13,18 @@
 
 namespace flash {
 
-bool runsSeveralTargets(const FlashOptions& options)
+bool runsSeveralTargets(const CommandLine& commandLine)
 {
-    return options.command == Command::Scan ||
-           (options.interfaces.size() > 1 && (options.command == Command::Version || options.command == Command::Update));
+    return commandLine.command == Command::Scan ||
+           (commandLine.run.interfaces.size() > 1 &&
+            (commandLine.command == Command::Version || commandLine.command == Command::Update));
 }
 
-std::optional<std::string> interfaceProblem(const FlashOptions& options,
-                                            const std::vector<net::NetworkInterface>& interfaces)
+std::optional<std::string> interfaceProblem(const std::vector<std::string>& names,
+                                            const std::vector<net::NetworkInterface>& system)
 {
     try {
-        if (const auto twice = station::sameInterfaceTwice(options.interfaces, interfaces))
+        if (const auto twice = station::sameInterfaceTwice(names, system))
             return "--interface " + twice->first + " and --interface " + twice->second + " are the same interface, " +
                    twice->interfaceName + ": each interface names one target";
     } catch (const net::InterfaceError& error) {
@@ -32,25 +33,26 @@ std::optional<std::string> interfaceProblem(const FlashOptions& options,
     return std::nullopt;
 }
 
-std::optional<std::string> interfaceProblem(const FlashOptions& options)
+std::optional<std::string> interfaceProblem(const std::vector<std::string>& names)
 {
-    if (options.interfaces.empty())
+    if (names.empty())
         return std::nullopt;
-    return interfaceProblem(options, net::listInterfaces());
+    return interfaceProblem(names, net::listInterfaces());
 }
 
-std::vector<net::InterfaceLock> holdInterfaces(const FlashOptions& options)
+std::vector<net::InterfaceLock> holdInterfaces(const CommandLine& commandLine)
 {
     std::vector<net::InterfaceLock> held;
-    if (options.command == Command::Line || options.command == Command::Scan)
+    if (commandLine.command == Command::Line || commandLine.command == Command::Scan)
         return held;
-    for (const std::string& name : options.interfaces)
-        held.push_back(net::lockInterfaceNamed(name, std::string("zenvar-flash ") + commandWord(options.command)));
+    for (const std::string& name : commandLine.run.interfaces)
+        held.push_back(net::lockInterfaceNamed(name, std::string("zenvar-flash ") + commandWord(commandLine.command)));
     return held;
 }
 
-int runSeveralTargets(const FlashOptions& options, const Streams& streams)
+int runSeveralTargets(const CommandLine& commandLine, const Output& output, std::ostream* trace)
 {
+    const RunRequest& run = commandLine.run;
     std::deque<zenvar::TCOMPort> links;  // a deque: the targets refer to its links
     std::vector<TargetLink> targets;
     auto addTarget = [&](const std::string& interfaceName) {
@@ -58,28 +60,28 @@ int runSeveralTargets(const FlashOptions& options, const Streams& streams)
         targets.push_back({interfaceName, links.back()});
     };
 
-    if (options.command != Command::Scan) {
-        for (const std::string& name : options.interfaces)
+    if (commandLine.command != Command::Scan) {
+        for (const std::string& name : run.interfaces)
             addTarget(name);
-        return runTargetsCommand(options, targets, streams);
+        return runTargetsCommand(run, targets, output, trace);
     }
 
     std::optional<std::uint32_t> hostAddress;
-    if (!options.broadcast) {
-        hostAddress = net::lookUpIPv4(options.host);
+    if (!run.broadcast) {
+        hostAddress = net::lookUpIPv4(run.host);
         if (!hostAddress) {
-            streams.messages << "zenvar-flash: the host name " << options.host << " is not known to this computer\n";
+            output.messages << "zenvar-flash: the host name " << run.host << " is not known to this computer\n";
             return kNoAdapter;
         }
     }
     std::vector<station::ScanInterface> plan =
-        station::scanPlan(net::listInterfaces(), options.interfaces, options.broadcast, hostAddress);
+        station::scanPlan(net::listInterfaces(), run.interfaces, run.broadcast, hostAddress);
     const std::vector<net::InterfaceLock> held = station::holdProbedInterfaces(plan, "zenvar-flash scan");
     for (const station::ScanInterface& row : plan) {
         if (row.probed())
             addTarget(row.networkInterface.name);
     }
-    return runScan(options, plan, targets, streams);
+    return runScan(run, plan, targets, output, trace);
 }
 
 }  // namespace flash

@@ -7,57 +7,33 @@
 #include "RunRecord.h"
 #include "TargetsBoard.h"
 #include "record/SharedTrace.h"
-#include "station/OperationRun.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <iostream>
-#include <memory>
-#include <mutex>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 namespace flash {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
 
-// One target's run, exactly the single run but quiet. Each target keeps a record of
-// its own, which ends with the JSON line a run through its interface alone prints.
-station::OperationResult runTarget(const FlashOptions& options, const TargetLink& target, std::ostream* trace,
-                                   const Interruption& interruption, zenvar::SessionObserver& watcher,
-                                   const record::RecordWarning& warning)
-{
-    FlashOptions one = options;
-    one.interfaces = {target.interfaceName};
-    one.quiet = true;
-    const auto kept = startRecord(one, target.interfaceName, warning);
-    std::ostringstream out, messages;
-    const station::OperationResult result =
-        operate(one, target.link, {out, messages, false, trace, kept.get()}, {target.pause, interruption, &watcher},
-                messages);
-    station::finishRecord(kept.get(), result, {"", jsonLine(resultJson(result, one)) + "\n"});
-    return result;
-}
-
-// What streams.messages shows while the targets run.
+// What output.messages shows while the targets run, and of each target what it showed.
 class TargetsDisplay {
 public:
-    TargetsDisplay(const Streams& streams, bool quiet) : streams_(streams), quiet_(quiet) {}
+    TargetsDisplay(const Output& output, std::size_t targets) : output_(output), shown_(targets) {}
 
     void show(TargetsBoard& board)
     {
-        const std::vector<std::string> lines = board.takeLines();
-        if (quiet_)
+        const std::vector<TargetsBoard::Line> lines = board.takeLines();
+        if (output_.choice.quiet)
             return;
-        if (!streams_.messagesOnTerminal) {
-            for (const std::string& line : lines)
-                streams_.messages << line << '\n';
-            streams_.messages << std::flush;
+        if (!output_.choice.terminal) {
+            for (const TargetsBoard::Line& line : lines) {
+                output_.messages << line.text << '\n';
+                shown_[line.target] += line.text + "\n";
+            }
+            output_.messages << std::flush;
             return;
         }
         const std::vector<TargetRow> rows = board.rows();
@@ -65,27 +41,35 @@ public:
         for (const TargetRow& row : rows)
             width = std::max(width, row.interfaceName.size());
         std::vector<std::string> drawn;
-        for (const TargetRow& row : rows)
-            drawn.push_back(tableLine(row, width));
-        streams_.messages << table_.draw(drawn) << std::flush;
+        for (std::size_t target = 0; target < rows.size(); ++target) {
+            drawn.push_back(tableLine(rows[target], width));
+            shown_[target] = drawn.back() + "\n";
+        }
+        output_.messages << table_.draw(drawn) << std::flush;
     }
 
     // Something else was written below the table: the next one starts afresh.
     void tableInterrupted() { table_.interrupted(); }
 
+    const std::string& shownOf(std::size_t target) const { return shown_[target]; }
+
 private:
-    const Streams& streams_;
-    const bool quiet_;
+    const Output& output_;
     RedrawnTable table_;
+    std::vector<std::string> shown_;
 };
 
 }  // namespace
 
-std::vector<station::OperationResult> runTargets(
-    const FlashOptions& options, const std::vector<TargetLink>& targets, const Streams& streams,
-    const Interruption& interruption,
-    const std::function<void(std::size_t target, const station::OperationResult&)>& ended,
-    const station::ThreadStart& startThread)
+void TargetEnd::finishRecord(const std::string& shownAtTheEnd)
+{
+    station::finishRecord(record.get(), result, {shownOnTheWay, shownAtTheEnd});
+}
+
+std::vector<TargetEnd> runTargets(const RunRequest& run, const std::vector<TargetLink>& targets, const Output& output,
+                                  std::ostream* trace, const Interruption& interruption,
+                                  const std::function<void(std::size_t target, TargetEnd& end)>& ended,
+                                  const station::ThreadStart& startThread)
 {
     std::vector<std::string> names;
     for (const TargetLink& target : targets)
@@ -94,98 +78,108 @@ std::vector<station::OperationResult> runTargets(
 
     std::unique_ptr<record::SharedTrace> sharedTrace;
     std::vector<std::unique_ptr<std::ostream>> traces(targets.size());
-    if (streams.trace) {
-        sharedTrace = std::make_unique<record::SharedTrace>(*streams.trace);
+    if (trace) {
+        sharedTrace = std::make_unique<record::SharedTrace>(*trace);
         for (std::size_t target = 0; target < targets.size(); ++target)
             traces[target] = sharedTrace->streamFor(names[target] + " ");
     }
 
-    // The program's own standard error: the display owns streams.messages meanwhile.
+    // Each target's thread starts its own record; the calling thread takes it once
+    // the target has ended.
+    std::vector<TargetEnd> ends(targets.size());
+    // The program's own standard error: the display owns output.messages meanwhile.
     const record::RecordWarning warning = warnOnce(std::cerr);
-    TargetsDisplay display(streams, options.quiet);
+    TargetsDisplay display(output, targets.size());
     station::TargetsWatch watch;
     watch.tick = [&] { display.show(board); };
     watch.ended = [&](std::size_t target, const station::OperationResult& result) {
         if (ended) {
-            ended(target, result);
+            ends[target].result = result;
+            ends[target].shownOnTheWay = display.shownOf(target);
+            ended(target, ends[target]);
             display.tableInterrupted();
         }
     };
-    return station::runTargets(
+    const std::vector<station::OperationResult> results = station::runTargets(
         targets.size(),
         [&](std::size_t target, std::stop_token stop) {
-            const Interruption stoppable{interruption.defer, [&interruption, stop] {
-                                             return stop.stop_requested() || interruption.requested();
-                                         }};
-            station::OperationResult result = runTarget(options, targets[target], traces[target].get(), stoppable,
-                                                        board.watcher(target), warning);
+            const TargetLink& one = targets[target];
+            const Interruption stoppable{interruption.defer,
+                                         [&interruption, stop] { return stop.stop_requested() || interruption.requested(); },
+                                         interruption.status};
+            ends[target].record = startRecord(run, one.interfaceName, warning);
+            station::OperationResult result =
+                operate(operationRequest(run, one.interfaceName), one.link, board.watcher(target),
+                        {one.pause, stoppable}, {traces[target].get(), ends[target].record.get()});
             board.end(target, station::outcomeWord(result.outcome));
             return result;
         },
         watch, startThread);
+    for (std::size_t target = 0; target < targets.size(); ++target) {
+        ends[target].result = results[target];
+        ends[target].shownOnTheWay = display.shownOf(target);
+    }
+    return ends;
 }
 
-nlohmann::ordered_json targetJson(const station::OperationResult& result, const FlashOptions& options,
-                                  const std::string& interfaceName)
-{
-    FlashOptions one = options;
-    one.interfaces = {interfaceName};
-    return resultJson(result, one);
-}
-
-int runTargetsCommand(const FlashOptions& options, const std::vector<TargetLink>& targets, const Streams& streams,
-               const Interruption& interruption)
+int runTargetsCommand(const RunRequest& run, const std::vector<TargetLink>& targets, const Output& output,
+                      std::ostream* trace, const Interruption& interruption)
 {
     const auto start = Clock::now();
-    // With --json each target's line goes out as it ends; without, all wait for the end.
-    std::function<void(std::size_t, const station::OperationResult&)> printAsItEnds;
-    if (options.json) {
-        printAsItEnds = [&](std::size_t target, const station::OperationResult& result) {
-            streams.out << jsonLine(targetJson(result, options, targets[target].interfaceName)) << std::endl;
+    // With --json each target's line goes out as it ends, and its record ends with
+    // it; without, all wait for the end.
+    std::function<void(std::size_t, TargetEnd&)> printAsItEnds;
+    if (output.choice.json) {
+        printAsItEnds = [&](std::size_t target, TargetEnd& end) {
+            const std::string line = jsonLine(resultJson(end.result, run, targets[target].interfaceName)) + "\n";
+            output.out << line << std::flush;
+            end.finishRecord(line);
         };
     }
-    const std::vector<station::OperationResult> results =
-        runTargets(options, targets, streams, interruption, printAsItEnds);
+    std::vector<TargetEnd> ends = runTargets(run, targets, output, trace, interruption, printAsItEnds);
 
     std::vector<int> statuses;
     std::vector<std::string> failed;
     for (std::size_t target = 0; target < targets.size(); ++target) {
-        statuses.push_back(results[target].status);
-        if (results[target].status != kSuccess)
+        statuses.push_back(ends[target].result.status);
+        if (ends[target].result.status != kSuccess)
             failed.push_back(targets[target].interfaceName);
     }
     const int status = station::targetsExitStatus(statuses);
 
-    if (options.json) {
+    if (output.choice.json) {
         nlohmann::ordered_json summary;
-        summary["operation"] = options.command == Command::Update ? "update" : "version";
+        summary["operation"] = station::operationName(run.operation);
         summary["summary"] = true;
         summary["exitStatus"] = status;
         summary["targets"] = targets.size();
         summary["succeeded"] = targets.size() - failed.size();
         summary["failed"] = failed;
         summary["durationMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        streams.out << jsonLine(summary) << std::endl;
+        output.out << jsonLine(summary) << std::endl;
         return status;
     }
 
-    std::string text;
+    std::vector<std::string> told(targets.size());
     for (std::size_t target = 0; target < targets.size(); ++target) {
-        const station::OperationResult& result = results[target];
+        const station::OperationResult& result = ends[target].result;
         const std::string prefix = targets[target].interfaceName + ": ";
-        text += prefix + messageText(result);
+        told[target] = prefix + messageText(result);
         if (result.status == kSuccess) {
-            text += "\n";
+            told[target] += "\n";
             continue;
         }
-        text += " (exit status " + std::to_string(result.status) + ")\n";
+        told[target] += " (exit status " + std::to_string(result.status) + ")\n";
         // Then, as a run against it alone tells them: which file and why, and the record.
-        std::istringstream detail(resultDetail(result, options));
+        std::istringstream detail(resultDetail(result, run));
         for (std::string line; std::getline(detail, line);)
-            text += prefix + line + "\n";
+            told[target] += prefix + line + "\n";
         if (!result.recordPath.empty())
-            text += prefix + recordNamedLine(result.recordPath) + "\n";
+            told[target] += prefix + recordNamedLine(result.recordPath) + "\n";
     }
+    std::string text;
+    for (const std::string& lines : told)
+        text += lines;
     if (failed.empty()) {
         text += "All " + std::to_string(targets.size()) + " targets succeeded.\n";
     } else {
@@ -195,7 +189,9 @@ int runTargetsCommand(const FlashOptions& options, const std::vector<TargetLink>
             text += (i > 0 ? ", " : " ") + failed[i];
         text += ".\n";
     }
-    streams.out << text << std::flush;
+    output.out << text << std::flush;
+    for (std::size_t target = 0; target < targets.size(); ++target)
+        ends[target].finishRecord(told[target]);
     return status;
 }
 

@@ -24,12 +24,13 @@ struct Outcome {
 
 Outcome run(const std::vector<std::string>& arguments)
 {
-    const flash::FlashOptions options = flash::parseCommandLine(arguments);
+    const flash::CommandLine options = flash::parseCommandLine(arguments);
     std::ostringstream out;
     std::ostringstream err;
     Outcome result;
-    result.status = options.command == flash::Command::History ? flash::runHistory(options, out, err)
-                                                               : flash::runInitDatabase(options, out, err);
+    result.status = options.command == flash::Command::History
+                        ? flash::runHistory(options.database, options.output, out, err)
+                        : flash::runInitDatabase(options.database, options.output, out, err);
     result.out = out.str();
     result.err = err.str();
     return result;

@@ -27,15 +27,16 @@ using json = nlohmann::json;
 TEST(LineCommand, ALogThatCannotBeOpenedStopsTheLineBeforeItStarts)
 {
     TempDir folder;
-    flash::FlashOptions options;
+    flash::CommandLine options;
     options.command = flash::Command::Line;
-    options.host = "127.0.0.1";
-    options.imagePath = folder.file("FW.ZNVF").string();
-    writeFile(options.imagePath, makeImage(60'000));
-    options.logPath = folder.file("no-such-folder").string() + "/line.csv";
+    options.run.operation = station::Operation::Update;
+    options.run.host = "127.0.0.1";
+    options.run.imagePath = folder.file("FW.ZNVF").string();
+    writeFile(options.run.imagePath, makeImage(60'000));
+    options.line.logPath = folder.file("no-such-folder").string() + "/line.csv";
     std::ostringstream out, messages;
-    EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kSystemError);
-    EXPECT_NE(messages.str().find("cannot append to the production log " + options.logPath + ": "), std::string::npos)
+    EXPECT_EQ(flash::runLine(options.run, options.line, {out, messages, options.output}), flash::kSystemError);
+    EXPECT_NE(messages.str().find("cannot append to the production log " + options.line.logPath + ": "), std::string::npos)
         << messages.str();
     EXPECT_EQ(out.str(), "");
 }
@@ -50,14 +51,15 @@ TEST(LineCommand, WhatIsNoProductionLogStopsTheLineBeforeItStartsNamingWhatWasFo
     };
     for (const auto& [log, reason] : cases) {
         SCOPED_TRACE(log);
-        flash::FlashOptions options;
+        flash::CommandLine options;
         options.command = flash::Command::Line;
-        options.host = "127.0.0.1";
-        options.imagePath = folder.file("FW.ZNVF").string();
-        writeFile(options.imagePath, makeImage(60'000));
-        options.logPath = log;
+        options.run.operation = station::Operation::Update;
+        options.run.host = "127.0.0.1";
+        options.run.imagePath = folder.file("FW.ZNVF").string();
+        writeFile(options.run.imagePath, makeImage(60'000));
+        options.line.logPath = log;
         std::ostringstream out, messages;
-        EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kSystemError);
+        EXPECT_EQ(flash::runLine(options.run, options.line, {out, messages, options.output}), flash::kSystemError);
         EXPECT_EQ(messages.str(), "zenvar-flash: cannot append to the production log " + log + ": " + reason + "\n");
         EXPECT_EQ(out.str(), "");
     }
@@ -76,18 +78,19 @@ TEST(LineCommand, AnImageThatCannotBeOpenedStopsTheLineBeforeItStarts)
         // "No such file or directory", in the system's words, as the single update tells it.
         zenvar::ImageFile file;
         ASSERT_FALSE(file.open(c.image));
-        flash::FlashOptions options;
+        flash::CommandLine options;
         options.command = flash::Command::Line;
-        options.host = "127.0.0.1";
-        options.imagePath = c.image;
-        options.logPath = folder.file("line.csv").string();
+        options.run.operation = station::Operation::Update;
+        options.run.host = "127.0.0.1";
+        options.run.imagePath = c.image;
+        options.line.logPath = folder.file("line.csv").string();
         // Were the image not looked at, the line would end at once: its batch is empty.
-        options.units = 0;
+        options.line.units = 0;
         std::ostringstream out, messages;
-        EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kFileRefused);
+        EXPECT_EQ(flash::runLine(options.run, options.line, {out, messages, options.output}), flash::kFileRefused);
         EXPECT_EQ(messages.str(), "File open error.\n" + c.image + ": " + file.openFailure() + ".\n");
         EXPECT_EQ(out.str(), "");
-        EXPECT_FALSE(std::filesystem::exists(options.logPath));
+        EXPECT_FALSE(std::filesystem::exists(options.line.logPath));
     }
 }
 
@@ -134,12 +137,14 @@ protected:
             if (datagram.size() == 1024 && place.link.adapter.blocksReceived() == 3)
                 keyboard.press(presses);
         };
-        flash::FlashOptions options;
+        flash::CommandLine options;
         options.command = flash::Command::Line;
-        options.imagePath = image_.string();
-        options.json = true;
-        const int exitStatus = flash::runLineAt(options, {out, messages, false}, {{"pc1", place.access}}, nullptr,
-                                                {[this] { return keyboard.presses(); }, status});
+        options.run.operation = station::Operation::Update;
+        options.run.imagePath = image_.string();
+        options.output.json = true;
+        const int exitStatus =
+            flash::runLineAt(options.run, options.line, {out, messages, options.output}, {{"pc1", place.access}},
+                             nullptr, {[this] { return keyboard.presses(); }, status});
         sent = place.link.sentCommands();
         return exitStatus;
     }

@@ -39,13 +39,14 @@ public:
     Scan()
     {
         options.command = flash::Command::Scan;
-        options.record = false;  // no test touches the user's record folder
+        options.run.operation = station::Operation::Detect;
+        options.run.record = false;  // no test touches the user's record folder
     }
 
     // The plan for interfaces, and a fresh scripted adapter behind each probed one.
     void plan(const std::vector<net::NetworkInterface>& interfaces, std::uint32_t host = kAdapter)
     {
-        scanPlan = station::scanPlan(interfaces, options.interfaces, options.broadcast, host);
+        scanPlan = station::scanPlan(interfaces, options.run.interfaces, options.run.broadcast, host);
         addAdapters();
     }
 
@@ -73,7 +74,8 @@ public:
     int run()
     {
         out.str("");
-        return flash::runScan(options, scanPlan, targets, {out, messages, false, nullptr}, {[] {}, [] { return false; }});
+        return flash::runScan(options.run, scanPlan, targets, {out, messages, options.output}, nullptr,
+                              {[] {}, [] { return false; }});
     }
 
     // The JSON lines of the output, by interface; the summary under "".
@@ -87,7 +89,7 @@ public:
         return objects;
     }
 
-    flash::FlashOptions options;
+    flash::CommandLine options;
     std::vector<station::ScanInterface> scanPlan;
     std::vector<std::unique_ptr<ScriptedLink>> links;
     std::vector<flash::TargetLink> targets;
@@ -114,7 +116,7 @@ TEST_F(Scan, EachRowShowsItsOwnInterfacesDetection)
     EXPECT_EQ(rows[3], "wlan4  192.168.4.3/24  nothing answered");
     EXPECT_EQ(rows[4], "eth1   10.1.0.5/24     not on the subnet of 192.168.4.1; nothing sent");
 
-    options.json = true;
+    options.output.json = true;
     EXPECT_EQ(run(), flash::kSuccess);
     auto objects = byInterface();
     EXPECT_EQ(objects["wlan1"]["state"], "firmware");
@@ -134,7 +136,7 @@ TEST_F(Scan, AnInterfaceThatAnotherProgramHoldsIsLeftAloneAndItsRowSaysWho)
     const std::string free = "test-" + folder.path().filename().string() + "-2";
     const net::InterfaceLock line(held, "zenvar-flash line");
     scanPlan = station::scanPlan({interface(held, {{0xC0A80402, 24}}), interface(free, {{0xC0A80403, 24}})},
-                                 options.interfaces, options.broadcast, kAdapter);
+                                 options.run.interfaces, options.run.broadcast, kAdapter);
     const std::vector<net::InterfaceLock> scanning = station::holdProbedInterfaces(scanPlan, "zenvar-flash scan");
     ASSERT_EQ(scanPlan.size(), 2u);
     EXPECT_FALSE(scanPlan[0].probed());
@@ -178,7 +180,7 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
          "The machine at 192.168.4.1 refused UDP port 11880: something answers there, but not an adapter."},
         {"wlan2", net::kHostUnreachable, unreachable, noWay},
         {"wlan3", net::kNotPermitted, notPermitted, firewall},
-        {"wlan4", 4242, "", flash::usualCauses(options).substr(0, flash::usualCauses(options).size() - 1)},
+        {"wlan4", 4242, "", flash::usualCauses(options.run).substr(0, flash::usualCauses(options.run).size() - 1)},
         {"wlan5", net::kNetworkUnreachable, unreachable, noWay},
         {"wlan6", net::kNetworkDown, unreachable, noWay},
         {"wlan7", net::kAccessDenied, notPermitted, firewall},
@@ -209,7 +211,7 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
     EXPECT_EQ(systemWords(4242).find("Socket Error # 4242: "), 0u);
     EXPECT_GT(systemWords(4242).size(), std::string("Socket Error # 4242: ").size());
 
-    options.json = true;
+    options.output.json = true;
     arrange();
     EXPECT_EQ(run(), flash::kSystemError);
     auto objects = byInterface();
@@ -242,9 +244,9 @@ TEST_F(Scan, AResultCutShortStillMakesItsRow)
     for (std::size_t i = 0; i < std::size(partial); ++i) {
         SCOPED_TRACE(said[i]);
         for (const bool asJson : {false, true}) {
-            options.json = asJson;
+            options.output.json = asJson;
             out.str("");
-            const int status = flash::reportScan(options, scanPlan, {partial[i]}, {out, messages, false, nullptr});
+            const int status = flash::reportScan(options.run, scanPlan, {partial[i]}, {out, messages, options.output});
             EXPECT_EQ(status, flash::kSystemError);
             const auto rows = textLines(out.str());
             ASSERT_FALSE(rows.empty());
@@ -265,18 +267,20 @@ TEST_F(Scan, AResultCutShortStillMakesItsRow)
 // this computer), and never by broadcast, which says so.
 TEST_F(Scan, LoopbackLeadsToAnAdapterOnThisComputer)
 {
-    options.host = "127.0.0.1";
-    options.interfaces = {"lo"};
+    options.run.host = "127.0.0.1";
+    options.run.interfaces = {"lo"};
     plan({interface("lo", {{0x7F000001, 8}}, true, true), interface("wlan1", {{0xC0A80402, 24}})}, 0x7F000001);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(run(), flash::kSuccess);
     EXPECT_EQ(textLines(out.str()).at(0), "lo  127.0.0.1/8  firmware 10.00.FE");
 
-    options.host = "255.255.255.255";
-    options.broadcast = true;
+    options.run.host = "255.255.255.255";
+    options.run.broadcast = true;
     out.str("");
-    EXPECT_EQ(flash::reportScan(options, station::scanPlan({interface("lo", {{0x7F000001, 8}}, true, true)}, options.interfaces, true, {}), {},
-                                {out, messages, false, nullptr}),
+    EXPECT_EQ(flash::reportScan(options.run,
+                                station::scanPlan({interface("lo", {{0x7F000001, 8}}, true, true)}, options.run.interfaces,
+                                                  true, {}),
+                                {}, {out, messages, options.output}),
               flash::kNoAdapter);
     EXPECT_EQ(textLines(out.str()).at(0), "lo  127.0.0.1/8  loopback: no adapter hears a broadcast there; nothing sent");
 }

@@ -75,11 +75,11 @@ TEST_F(Targets, EachTargetMakesItsOwnExchangeAndFailsAlone)
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 7; }));
     addTarget("wlan3", adapterWith([](sim::SimOptions& o) { o.noReplyAtBlock = 12; }));
     addTarget("wlan4", adapterWith([](sim::SimOptions& o) { o.bootloaderState = true; o.simpleBusMode = true; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wlan2", "wlan3", "wlan4"};
-    options.record = false;  // the records' lines are TargetsRecordTest's
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Update;
+    options.run.imagePath = image();
+    options.run.interfaces = {"wlan1", "wlan2", "wlan3", "wlan4"};
+    options.run.record = false;  // the records' lines are TargetsRecordTest's
 
     EXPECT_EQ(run(options), flash::kTransferFailed);
 
@@ -109,10 +109,10 @@ TEST_F(Targets, JsonGivesALinePerTargetAsItEndsAndASummary)
 {
     addTarget("eth1", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
     addTarget("eth2", adapterWith([](sim::SimOptions& o) { o.version = "1234"; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Version;
-    options.json = true;
-    options.interfaces = {"eth1", "eth2"};
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Version;
+    options.output.json = true;
+    options.run.interfaces = {"eth1", "eth2"};
 
     EXPECT_EQ(run(options), flash::kNoAdapter);
 
@@ -143,10 +143,10 @@ TEST_F(Targets, StoppingStopsEveryTargetAfterAConfirmedBlock)
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.simpleBusMode = true; }));
     addTarget("wlan3");
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wlan2", "wlan3"};
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Update;
+    options.run.imagePath = image();
+    options.run.interfaces = {"wlan1", "wlan2", "wlan3"};
     // Ctrl+C once every target has had four blocks confirmed: each waits for the
     // others there, so that none has finished before the request comes.
     CountDown allUnderWay(3);
@@ -174,10 +174,10 @@ TEST_F(Targets, PlainLinesElsewhereNothingWhenQuiet)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wlan2"};
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Update;
+    options.run.imagePath = image();
+    options.run.interfaces = {"wlan1", "wlan2"};
     run(options);
     const auto told = textLines(messages.str());
     auto saidOf = [&](const std::string& prefix) {
@@ -200,7 +200,7 @@ TEST_F(Targets, PlainLinesElsewhereNothingWhenQuiet)
     messages.str("");
     for (auto& link : links)
         link->adapter.clear();
-    options.quiet = true;
+    options.output.quiet = true;
     run(options);
     EXPECT_EQ(messages.str(), "");
 }
@@ -209,13 +209,14 @@ TEST_F(Targets, OnATerminalATableRedrawnInPlace)
 {
     addTarget("wlan1");
     addTarget("wifi-bench-2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
-    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    flash::CommandLine options = optionsFor(station::Operation::Update);
     // Neither may end before the table is first drawn, so that there is a redrawing.
     Terminal terminal;
     std::ostream screen(&terminal);
     hold(0, terminal.tableDrawn);
     hold(1, terminal.tableDrawn);
-    flash::runTargetsCommand(options, targets, {out, screen, true, nullptr}, {[] {}, [] { return false; }});
+    options.output.terminal = true;
+    flash::runTargetsCommand(options.run, targets, {out, screen, options.output}, nullptr, {[] {}, [] { return false; }});
 
     // Every drawing after the first goes back up the table's two lines and redraws both.
     const std::string told = terminal.str();
@@ -237,14 +238,15 @@ TEST_F(Targets, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
 {
     addTarget("eth1");
     addTarget("eth2");
-    flash::FlashOptions options = optionsFor(flash::Command::Version);
-    options.json = true;
+    flash::CommandLine options = optionsFor(station::Operation::Version);
+    options.output.json = true;
     // The table is drawn, then eth1 ends with its line, and only then eth2 ends.
     Terminal terminal;
     std::ostream screen(&terminal);
     hold(0, terminal.tableDrawn);
     hold(1, terminal.jsonShown);
-    flash::runTargetsCommand(options, targets, {screen, screen, true, nullptr}, {[] {}, [] { return false; }});
+    options.output.terminal = true;
+    flash::runTargetsCommand(options.run, targets, {screen, screen, options.output}, nullptr, {[] {}, [] { return false; }});
 
     const std::string told = terminal.str();
     expectRedrawsOverTableRowsOnly(told);
@@ -262,17 +264,18 @@ TEST_F(Targets, OneTraceWholeLinesEachWithItsTarget)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.simpleBusMode = true; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Version;
-    options.interfaces = {"wlan1", "wlan2"};
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Version;
+    options.run.interfaces = {"wlan1", "wlan2"};
     std::ostringstream trace;
-    flash::runTargetsCommand(options, targets, {out, messages, false, &trace}, {[] {}, [] { return false; }});
+    flash::runTargetsCommand(options.run, targets, {out, messages, options.output}, &trace, {[] {}, [] { return false; }});
 
     // What one target alone writes to its trace, line for line, but for the time stamps.
     ScriptedLink alone;
     std::ostringstream aloneTrace;
-    options.interfaces = {"wlan1"};
-    flash::runCommand(options, alone, {out, messages, false, &aloneTrace}, {alone.pause(), {[] {}, [] { return false; }}});
+    options.run.interfaces = {"wlan1"};
+    flash::runCommand(options.run, alone, {out, messages, options.output}, {&aloneTrace},
+                      {alone.pause(), {[] {}, [] { return false; }}});
 
     std::map<std::string, int> linesOf;
     for (const std::string& line : textLines(trace.str())) {
@@ -291,7 +294,7 @@ TEST_F(Targets, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     addTarget("wlan1");
     addTarget("wlan2");
     addTarget("wlan3");
-    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    flash::CommandLine options = optionsFor(station::Operation::Update);
     // The first target starts; the second cannot, once the first is about to send its
     // third block, which it sends only after the run has asked it to stop.
     CountDown firstUnderWay(1);
@@ -318,7 +321,11 @@ TEST_F(Targets, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
                                                return false;
                                            }};
 
-    const auto results = flash::runTargets(options, targets, {out, messages, false, nullptr}, interruption, {}, startThread);
+    const auto ends =
+        flash::runTargets(options.run, targets, {out, messages, options.output}, nullptr, interruption, {}, startThread);
+    std::vector<station::OperationResult> results;
+    for (const flash::TargetEnd& end : ends)
+        results.push_back(end.result);
 
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].status, flash::kInterrupted) << flash::messageText(results[0]);
@@ -351,7 +358,7 @@ TEST_F(Targets, EveryTargetDefersTheProgramsCtrlC)
                 bothUnderWay.arrive_and_wait();
         };
     }
-    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    flash::CommandLine options = optionsFor(station::Operation::Update);
     EXPECT_EQ(run(options, flash::Interruption{}), flash::kSuccess) << out.str();
 }
 
@@ -378,9 +385,9 @@ TEST(TargetsOptions, InterfacesNameTargetsInTheirOrder)
 {
     const auto options =
         flash::parseCommandLine({"--interface", "wlan2", "update", "A.ZNVF", "--interface=wlan1", "--interface", "Wi-Fi 3"});
-    EXPECT_EQ(options.interfaces, (std::vector<std::string>{"wlan2", "wlan1", "Wi-Fi 3"}));
+    EXPECT_EQ(options.run.interfaces, (std::vector<std::string>{"wlan2", "wlan1", "Wi-Fi 3"}));
     EXPECT_EQ(flash::parseCommandLine({"scan"}).command, flash::Command::Scan);
-    EXPECT_EQ(flash::parseCommandLine({"--interface", "eth0", "detect"}).interfaces, std::vector<std::string>{"eth0"});
+    EXPECT_EQ(flash::parseCommandLine({"--interface", "eth0", "detect"}).run.interfaces, std::vector<std::string>{"eth0"});
 
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"--interface", "wlan1", "--interface", "wlan1", "version"}, "--interface wlan1 is given twice"},
@@ -416,10 +423,11 @@ TEST(TargetsOptions, TheSameInterfaceTwiceIsRefusedHoweverItIsSpelt)
         {{"p1"}, ""},
     };
     for (const auto& [interfaces, refusal] : cases) {
-        flash::FlashOptions options;
-        options.command = flash::Command::Update;
-        options.interfaces = interfaces;
-        EXPECT_EQ(flash::interfaceProblem(options, system).value_or(""), refusal) << ::testing::PrintToString(interfaces);
+        flash::CommandLine options;
+        options.run.operation = station::Operation::Update;
+        options.run.interfaces = interfaces;
+        EXPECT_EQ(flash::interfaceProblem(options.run.interfaces, system).value_or(""), refusal)
+            << ::testing::PrintToString(interfaces);
     }
 }
 
