@@ -4,6 +4,7 @@
 #include "JsonLine.h"
 #include "productiondb/ConnectionString.h"
 #include "productiondb/Database.h"
+#include "productiondb/RowJson.h"
 #include "record/RecordTime.h"
 
 #include <algorithm>
@@ -168,23 +169,13 @@ int runHistory(const DatabaseRequest& database, const OutputChoice& output, std:
         return kSuccess;
     }
     for (const productiondb::UnitEntry& entry : updates) {
-        const record::UnitRow& row = entry.row;
-        out << jsonLine({{"time", record::utcText(row.time, record::UtcStyle::Iso8601)},
-                         {"station", entry.station},
-                         {"interface", row.interface},
-                         {"hardwareAddress", row.hardwareAddress},
-                         {"state", row.state},
-                         {"version", row.version},
-                         {"outcome", row.outcome},
-                         {"exitStatus", row.exitStatus},
-                         {"message", row.message},
-                         {"seconds", row.seconds},
-                         {"image", row.imagePath},
-                         {"imageSha256", row.imageSha256},
-                         {"record", row.recordPath},
-                         {"id", entry.id},
-                         {"programVersion", entry.programVersion}})
-            << "\n";
+        nlohmann::ordered_json line;
+        line["time"] = record::utcText(entry.row.time, record::UtcStyle::Iso8601);
+        line["station"] = entry.station;
+        productiondb::addRowMembers(line, entry.row);
+        line["id"] = entry.id;
+        line["programVersion"] = entry.programVersion;
+        out << jsonLine(line) << "\n";
     }
     return kSuccess;
 }

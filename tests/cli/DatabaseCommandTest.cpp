@@ -95,7 +95,15 @@ TEST_F(DatabaseCommand, HistoryPrintsEveryUpdateOfTheUnitOldestFirst)
     ASSERT_EQ(json.status, 0) << json.err;
     const std::vector<std::string> objects = textLines(json.out);
     ASSERT_EQ(objects.size(), 2u);
-    const auto oldest = nlohmann::json::parse(objects[0]);
+    const auto oldest = nlohmann::ordered_json::parse(objects[0]);
+    // The CSV's columns between the time and the station before them and the id and
+    // the program's version after them, in this order, for scripts that read them so.
+    std::vector<std::string> members;
+    for (const auto& [name, value] : oldest.items())
+        members.push_back(name);
+    EXPECT_EQ(members, (std::vector<std::string>{"time", "station", "interface", "hardwareAddress", "state", "version",
+                                                 "outcome", "exitStatus", "message", "seconds", "image", "imageSha256",
+                                                 "record", "id", "programVersion"}));
     EXPECT_EQ(oldest["station"], "bench-1");
     EXPECT_EQ(oldest["interface"], first.row.interface);
     EXPECT_EQ(oldest["hardwareAddress"], "02:00:00:07:00:02");
