@@ -3,7 +3,6 @@
 #include "ProgressFigures.h"
 #include "update/SessionObserver.h"
 
-#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <string>
