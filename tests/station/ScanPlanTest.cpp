@@ -62,6 +62,9 @@ TEST(ScanPlan, SendsOnlyThroughUpInterfacesOnTheAdaptersSubnet)
                                                                    {"wlan3", NotProbed::NoIPv4Address},
                                                                    {"wlan4", std::nullopt}}));
 
+    // One that is down says so, whatever else it lacks.
+    EXPECT_EQ(station::scanPlan({interface("wlan5", {}, false)}, {}, false, kAdapter).at(0).notProbed, NotProbed::Down);
+
     // An address that is no adapter's: nothing is on its subnet.
     EXPECT_TRUE(shown(station::scanPlan(kInterfaces, {}, false, 0xC0A80501), true).empty());
     // A host that could not be looked up: nothing is sent anywhere.
