@@ -33,7 +33,7 @@ std::function<net::InterfaceLock()> interfaceHold(const std::string& interfaceNa
     if (interfaceName.empty())
         return {};
     // Found again each time: its index, which the lock follows as its name, may have changed.
-    return [interfaceName] { return net::InterfaceLock(net::findInterface(interfaceName).name, "zenvar-loader"); };
+    return [interfaceName] { return net::lockInterfaceNamed(interfaceName, "zenvar-loader"); };
 }
 
 }  // namespace loader

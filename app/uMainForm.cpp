@@ -24,7 +24,7 @@ TfUpdate::TfUpdate(tk::Application& application, zenvar::AdapterLink& link, zenv
       btVersion(application, "btVersion", {258, 217, 103, 25}, "Firmware &Version", 3),
       PGMOpenDialog(application, "PGMOpenDialog", "ZenvarWiFi Firmware File[*.ZNVF]|*.ZNVF", "ZNVF"),
       Label3("Label3", {32, 119, 56, 13}, "IP Address:"),
-      eIPAddress("eIPAddress", {98, 116, 291, 21}, "192.168.4.1", 4),
+      eIPAddress("eIPAddress", {98, 116, 291, 21}, zenvar::kAdapterHost, 4),
       cbBroadcast("cbBroadcast", {395, 118, 100, 17}, "Broadcast", 5),
       holdInterface_(std::move(holdInterface)),
       recorder_(recorder)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark against a Release build and prints each figure beside its
 # target: the codec's micro benchmarks, the end-to-end timing through the real
-# operations, the real program under a virtual X display, the flashing station
+# operations, the real program under a virtual X display, several targets at once
 # (several adapters at once), the production line (16 places for 3 minutes) and the
 # line from its window against the command line (4 places, 2 minutes each), all in
 # network namespaces (root only), and the shared database against a PostgreSQL server
@@ -36,9 +36,9 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
     echo
     echo "The real program: not measured (see the message above)."
   fi
-  if ! bench/station.sh "$BUILD" "$RUNS"; then
+  if ! bench/targets.sh "$BUILD" "$RUNS"; then
     echo
-    echo "The flashing station: not measured (see the message above)."
+    echo "Several targets at once: not measured (see the message above)."
   fi
   if ! bench/line.sh "$BUILD"; then
     echo

@@ -4,6 +4,7 @@
 #include "JsonLine.h"
 #include "productiondb/ConnectionString.h"
 #include "productiondb/Database.h"
+#include "productiondb/RowJson.h"
 #include "record/RecordTime.h"
 
 #include <algorithm>
@@ -52,9 +53,9 @@ const char* kindWord(productiondb::SchemaObjectKind kind)
     return "";
 }
 
-int databaseFailed(const FlashOptions& options, const productiondb::DatabaseError& error, std::ostream& err)
+int databaseFailed(const DatabaseRequest& database, const productiondb::DatabaseError& error, std::ostream& err)
 {
-    err << "zenvar-flash: database " << productiondb::maskedConnectionString(options.database) << ": "
+    err << "zenvar-flash: database " << productiondb::maskedConnectionString(database.connection) << ": "
         << databaseFailureText(error.failure()) << "\n";
     return kSystemError;
 }
@@ -125,22 +126,22 @@ std::string databaseFailureText(const productiondb::DatabaseFailure& failure)
     return failure.reason.empty() ? words : words + ": " + failure.reason;
 }
 
-int runInitDatabase(const FlashOptions& options, std::ostream& out, std::ostream& err)
+int runInitDatabase(const DatabaseRequest& database, const OutputChoice& output, std::ostream& out, std::ostream& err)
 {
     std::vector<productiondb::SchemaObject> objects;
     try {
-        objects = productiondb::initDatabase({options.database});
+        objects = productiondb::initDatabase({database.connection});
     } catch (const productiondb::DatabaseError& error) {
-        return databaseFailed(options, error, err);
+        return databaseFailed(database, error, err);
     }
-    if (options.json) {
+    if (output.json) {
         nlohmann::ordered_json created = nlohmann::ordered_json::array();
         nlohmann::ordered_json present = nlohmann::ordered_json::array();
         for (const auto& object : objects)
             (object.created ? created : present).push_back(object.name);
         out << jsonLine({{"operation", "init-database"},
                          {"exitStatus", int(kSuccess)},
-                         {"database", productiondb::maskedConnectionString(options.database)},
+                         {"database", productiondb::maskedConnectionString(database.connection)},
                          {"created", created},
                          {"present", present}})
             << "\n";
@@ -151,40 +152,30 @@ int runInitDatabase(const FlashOptions& options, std::ostream& out, std::ostream
     return kSuccess;
 }
 
-int runHistory(const FlashOptions& options, std::ostream& out, std::ostream& err)
+int runHistory(const DatabaseRequest& database, const OutputChoice& output, std::ostream& out, std::ostream& err)
 {
     std::vector<productiondb::UnitEntry> updates;
     try {
-        updates = productiondb::history({options.database}, options.hardwareAddress);
+        updates = productiondb::history({database.connection}, database.hardwareAddress);
     } catch (const productiondb::DatabaseError& error) {
-        return databaseFailed(options, error, err);
+        return databaseFailed(database, error, err);
     }
     if (updates.empty()) {
-        err << "zenvar-flash: the database holds no update of unit " << options.hardwareAddress << "\n";
+        err << "zenvar-flash: the database holds no update of unit " << database.hardwareAddress << "\n";
         return kUnitUnknown;
     }
-    if (!options.json) {
+    if (!output.json) {
         printTable(updates, out);
         return kSuccess;
     }
     for (const productiondb::UnitEntry& entry : updates) {
-        const record::UnitRow& row = entry.row;
-        out << jsonLine({{"time", record::utcText(row.time, record::UtcStyle::Iso8601)},
-                         {"station", entry.station},
-                         {"interface", row.interface},
-                         {"hardwareAddress", row.hardwareAddress},
-                         {"state", row.state},
-                         {"version", row.version},
-                         {"outcome", row.outcome},
-                         {"exitStatus", row.exitStatus},
-                         {"message", row.message},
-                         {"seconds", row.seconds},
-                         {"image", row.imagePath},
-                         {"imageSha256", row.imageSha256},
-                         {"record", row.recordPath},
-                         {"id", entry.id},
-                         {"programVersion", entry.programVersion}})
-            << "\n";
+        nlohmann::ordered_json line;
+        line["time"] = record::utcText(entry.row.time, record::UtcStyle::Iso8601);
+        line["station"] = entry.station;
+        productiondb::addRowMembers(line, entry.row);
+        line["id"] = entry.id;
+        line["programVersion"] = entry.programVersion;
+        out << jsonLine(line) << "\n";
     }
     return kSuccess;
 }

@@ -11,11 +11,11 @@ namespace flash {
 
 // init-database: makes what is missing of the database's table, indexes and view,
 // and says what it made and what was there.
-int runInitDatabase(const FlashOptions& options, std::ostream& out, std::ostream& err);
+int runInitDatabase(const DatabaseRequest& database, const OutputChoice& output, std::ostream& out, std::ostream& err);
 
 // history HARDWARE-ADDRESS: every update of the unit, oldest first, as a table or as
 // JSON lines; kUnitUnknown when the database holds none.
-int runHistory(const FlashOptions& options, std::ostream& out, std::ostream& err);
+int runHistory(const DatabaseRequest& database, const OutputChoice& output, std::ostream& out, std::ostream& err);
 
 // A hardware address as the line writes it ("aa:bb:cc:dd:ee:ff") from one typed with
 // ':' or '-', in either case; nothing when the text is not one.

@@ -1,8 +1,8 @@
 #include "DetectionReport.h"
 
+#include "link/AdapterLink.h"
 #include "net/DatagramText.h"
-#include "net/HostLookup.h"
-#include "net/NetworkInterface.h"
+#include "station/ScanPlan.h"
 #include "update/DeviceParameters.h"
 #include "update/Messages.h"
 
@@ -30,17 +30,17 @@ std::string quoted(const std::string& command)
 // A plain-words reading of a socket error during detection.
 std::string socketErrorCause(const net::SocketError& error, const std::string& host)
 {
-    switch (socketErrorMeaning(error.code())) {
-    case SocketErrorMeaning::HostNotFound:
+    switch (net::socketErrorMeaning(error.code())) {
+    case net::SocketErrorMeaning::HostNotFound:
         return "This computer's name resolution does not know the host name " + host + ".";
-    case SocketErrorMeaning::Refused:
+    case net::SocketErrorMeaning::Refused:
         return "The machine at " + host + " refused UDP port 11880: something answers there, but not an adapter.";
-    case SocketErrorMeaning::Unreachable:
+    case net::SocketErrorMeaning::Unreachable:
         return "This computer has no way to reach " + host + ": it is not joined to the adapter's network.";
-    case SocketErrorMeaning::NotPermitted:
+    case net::SocketErrorMeaning::NotPermitted:
         return "A firewall rule on this computer stops the datagrams to " + host +
                ": allow UDP port 11880 for this program.";
-    case SocketErrorMeaning::Unknown:
+    case net::SocketErrorMeaning::Unknown:
         break;
     }
     return "";
@@ -48,27 +48,14 @@ std::string socketErrorCause(const net::SocketError& error, const std::string& h
 
 }  // namespace
 
-SocketErrorMeaning socketErrorMeaning(int code)
+std::string likelyCauses(const RunRequest& run, const net::SocketError* error)
 {
-    if (code == net::kHostNotFound)
-        return SocketErrorMeaning::HostNotFound;
-    if (code == net::kConnectionRefused)
-        return SocketErrorMeaning::Refused;
-    if (code == net::kNetworkUnreachable || code == net::kHostUnreachable || code == net::kNetworkDown)
-        return SocketErrorMeaning::Unreachable;
-    if (code == net::kNotPermitted || code == net::kAccessDenied)
-        return SocketErrorMeaning::NotPermitted;
-    return SocketErrorMeaning::Unknown;
+    if (error != nullptr && !socketErrorCause(*error, run.host).empty())
+        return socketErrorCause(*error, run.host) + "\n";
+    return usualCauses(run);
 }
 
-std::string likelyCauses(const FlashOptions& options, const net::SocketError* error)
-{
-    if (error != nullptr && !socketErrorCause(*error, options.host).empty())
-        return socketErrorCause(*error, options.host) + "\n";
-    return usualCauses(options);
-}
-
-std::string detectionReport(const station::OperationResult& detected, const FlashOptions& options)
+std::string detectionReport(const station::OperationResult& detected, const RunRequest& run)
 {
     const zenvar::SessionReport& found = detected.report;
     const std::vector<record::TracingLink::Exchange>& exchanges = detected.exchanges;
@@ -77,7 +64,7 @@ std::string detectionReport(const station::OperationResult& detected, const Flas
     if (found.adapterFound) {
         const record::TracingLink::Exchange& answer = exchanges.back();
         text << "Adapter found: " << answer.sender.toString() << " answered"
-             << (options.broadcast ? " the broadcast" : "") << ".\n";
+             << (run.broadcast ? " the broadcast" : "") << ".\n";
         if (!detected.hardwareAddress.empty())
             text << "  MAC address:     " << detected.hardwareAddress << "\n";
         text << "  controller:      "
@@ -95,7 +82,7 @@ std::string detectionReport(const station::OperationResult& detected, const Flas
              << "\n";
     } else {
         text << zenvar::kCannotConnect << "\n";
-        text << "Tried " << (options.broadcast ? "the broadcast address " : "") << options.host
+        text << "Tried " << (run.broadcast ? "the broadcast address " : "") << run.host
              << ", UDP port 11880.\n";
         if (error != nullptr)
             text << "The system reported: " << record::oneLine(error->what()) << "\n";
@@ -116,26 +103,19 @@ std::string detectionReport(const station::OperationResult& detected, const Flas
             text << "no answer within " << exchange.timeout << " ms\n";
     }
     if (!found.adapterFound) {
-        text << notOnTheSubnet(options);
-        text << likelyCauses(options, error);
+        text << notOnTheSubnet(run);
+        text << likelyCauses(run, error);
     }
     return text.str();
 }
 
-std::string notOnTheSubnet(const FlashOptions& options)
+std::string notOnTheSubnet(const RunRequest& run)
 {
     // Only this computer's own interfaces can tell; through a named one, or by
     // broadcast, the subnet is not the question.
-    if (options.broadcast || !options.interfaces.empty())
+    if (run.broadcast || !run.interfaces.empty() || !station::noInterfaceReaches(run.host))
         return "";
-    try {
-        const std::optional<std::uint32_t> host = net::lookUpIPv4(options.host);
-        if (!host || !net::interfacesReaching(net::listInterfaces(), *host).empty())
-            return "";
-    } catch (const std::exception&) {
-        return "";  // the interfaces cannot be listed: nothing to add
-    }
-    return noInterfaceOnTheSubnet(options.host);
+    return noInterfaceOnTheSubnet(run.host);
 }
 
 std::string noInterfaceOnTheSubnet(const std::string& host)
@@ -144,16 +124,17 @@ std::string noInterfaceOnTheSubnet(const std::string& host)
            ": join the adapter's WiFi network first.\n";
 }
 
-std::string usualCauses(const FlashOptions& options)
+std::string usualCauses(const RunRequest& run)
 {
     std::string text = "The usual causes:\n"
                        "  - This computer is not joined to the adapter's WiFi network: join it, then try again.\n"
                        "  - A firewall on this computer drops the UDP replies that come back from port 11880:\n"
                        "    allow them for this program.\n";
-    if (options.broadcast)
+    if (run.broadcast)
         text += "  - No adapter is on the network this computer sends its broadcasts to.\n";
     else
-        text += "  - The address is wrong: the adapter answers at 192.168.4.1 unless it was given another\n"
+        text += std::string("  - The address is wrong: the adapter answers at ") + zenvar::kAdapterHost +
+                " unless it was given another\n"
                 "    one. --broadcast reaches an adapter whose address is not known.\n";
     return text;
 }

@@ -57,6 +57,18 @@ bool wellFormedHost(const std::string& host)
     });
 }
 
+// What a command does at each adapter it talks to: scan detects, a line updates.
+station::Operation operationOf(Command command)
+{
+    switch (command) {
+    case Command::Update:
+    case Command::Line: return station::Operation::Update;
+    case Command::Detect:
+    case Command::Scan: return station::Operation::Detect;
+    default: return station::Operation::Version;
+    }
+}
+
 }  // namespace
 
 const char* commandWord(Command command)
@@ -72,9 +84,10 @@ const char* commandWord(Command command)
     }
 }
 
-FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
+CommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
-    FlashOptions options;
+    CommandLine options;
+    RunRequest& run = options.run;
     bool help = false;
     bool showVersion = false;
     std::vector<std::string> words;  // the command and its file
@@ -86,23 +99,23 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one given counts
     app.add_flag("-h,--help", help);
     app.add_flag("--version", showVersion);
-    CLI::Option* host = app.add_option("--host", options.host)->check(CLI::Validator(
+    CLI::Option* host = app.add_option("--host", run.host)->check(CLI::Validator(
         [](std::string& text) {
             return wellFormedHost(text) ? std::string() : "'" + text + "' is neither an IPv4 address nor a host name";
         },
         "ADDRESS"));
-    CLI::Option* broadcast = app.add_flag("--broadcast", options.broadcast);
-    app.add_option("--trace", options.tracePath)->check(CLI::Validator(
+    CLI::Option* broadcast = app.add_flag("--broadcast", run.broadcast);
+    app.add_option("--trace", run.tracePath)->check(CLI::Validator(
         [](std::string& text) { return text.empty() ? "--trace needs a file name, or - for standard error" : ""; },
         "FILE"));
-    app.add_option("--interface", options.interfaces)
+    app.add_option("--interface", run.interfaces)
         ->expected(1)->allow_extra_args(false)  // one name each time; the next word is not another
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::Validator(
             [](std::string& text) { return text.empty() ? "--interface needs the name of a network interface" : ""; },
             "NAME"));
-    app.add_flag("--json", options.json);
-    app.add_flag("-q,--quiet", options.quiet);
+    app.add_flag("--json", options.output.json);
+    app.add_flag("-q,--quiet", options.output.quiet);
     bool noRecord = false;
     app.add_flag("--no-record", noRecord);
     std::string skipVersion;
@@ -117,9 +130,9 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
                        : "--units needs a whole number of units from 1 to 999999, not '" + text + "'";
         },
         "N"));
-    CLI::Option* log = app.add_option("--log", options.logPath)->check(CLI::Validator(
+    CLI::Option* log = app.add_option("--log", options.line.logPath)->check(CLI::Validator(
         [](std::string& text) { return text.empty() ? "--log needs a file name" : ""; }, "FILE"));
-    CLI::Option* database = app.add_option("--database", options.database)->check(CLI::Validator(
+    CLI::Option* database = app.add_option("--database", options.database.connection)->check(CLI::Validator(
         [](std::string& text) {
             return text.empty() ? "--database needs an ODBC connection string, or DSN=name" : "";
         },
@@ -146,18 +159,18 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
     }
     if (host->count() > 0 && broadcast->count() > 0)
         reject("--host and --broadcast exclude each other: the commands go either to one address or to all");
-    if (options.broadcast)
-        options.host = zenvar::kBroadcastHost;
-    options.record = !noRecord;
-    for (auto name = options.interfaces.begin(); name != options.interfaces.end(); ++name) {
-        if (std::find(options.interfaces.begin(), name, *name) != name)
+    if (run.broadcast)
+        run.host = zenvar::kBroadcastHost;
+    run.record = !noRecord;
+    for (auto name = run.interfaces.begin(); name != run.interfaces.end(); ++name) {
+        if (std::find(run.interfaces.begin(), name, *name) != name)
             reject("--interface " + *name + " is given twice: each interface names one target");
     }
 
     if (skip->count() > 0)
-        options.skipVersion = skipVersion;
+        options.line.skipVersion = skipVersion;
     if (batch->count() > 0)
-        options.units = units;
+        options.line.units = units;
 
     if (words.empty())
         reject("a command is missing: version, update FILE, detect, scan, line FILE, records, init-database or history");
@@ -175,7 +188,7 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
             reject(command + " needs the firmware image file: " + command + " FILE.ZNVF");
         if (words.size() > 2)
             reject(command + " takes one file, but got '" + words[2] + "' as well");
-        options.imagePath = words[1];
+        run.imagePath = words[1];
     } else if (command == "init-database" || command == "history") {
         options.command = command == "history" ? Command::History : Command::InitDatabase;
         if (database->count() == 0)
@@ -188,7 +201,7 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
             const auto address = normalHardwareAddress(words[1]);
             if (!address)
                 reject("'" + words[1] + "' is not a hardware address such as aa:bb:cc:dd:ee:ff");
-            options.hardwareAddress = *address;
+            options.database.hardwareAddress = *address;
         }
     } else {
         reject("unknown command '" + command +
@@ -196,10 +209,10 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
     }
     if (database->count() > 0 && options.command != Command::InitDatabase && options.command != Command::History)
         reject("--database belongs to the init-database and history commands");
-    if (options.command == Command::Line && !options.tracePath.empty())
+    if (options.command == Command::Line && !run.tracePath.empty())
         reject("--trace does not go with line: every unit keeps a record of its own");
     // A unit is the one adapter that answers a place: whoever answers a broadcast is not.
-    if (options.command == Command::Line && options.broadcast)
+    if (options.command == Command::Line && run.broadcast)
         reject("--broadcast does not go with line: each place talks to the adapter at --host");
     if (options.command != Command::Line) {
         for (const CLI::Option* lineOnly : {skip, batch, log}) {
@@ -207,8 +220,9 @@ FlashOptions parseCommandLine(const std::vector<std::string>& arguments)
                 reject(lineOnly->get_name() + " belongs to the line command");
         }
     }
-    if (options.command == Command::Detect && options.interfaces.size() > 1)
+    if (options.command == Command::Detect && run.interfaces.size() > 1)
         reject("detect looks behind one interface at a time; scan looks behind several");
+    run.operation = operationOf(options.command);
     return options;
 }
 
@@ -247,7 +261,7 @@ std::string helpText()
            "                     message, image and its SHA-256, the record on that bench)\n"
            "\n"
            "Options:\n"
-           "  --host ADDRESS     the adapter's IPv4 address or host name (default 192.168.4.1)\n"
+           "  --host ADDRESS     the adapter's IPv4 address or host name (default " + std::string(zenvar::kAdapterHost) + ")\n"
            "  --broadcast        send to 255.255.255.255: any adapter on the network answers\n"
            "  --interface NAME   talk through this network interface only (wlan1, or \"Wi-Fi 2\"\n"
            "                     on Windows; or its index). Given several times, each names\n"

@@ -3,121 +3,111 @@
 #include "DetectionReport.h"
 #include "ExitStatus.h"
 #include "JsonLine.h"
-#include "ObserverTee.h"
-#include "ProgressReport.h"
+#include "ProgressDisplay.h"
+#include "ResultText.h"
 #include "RunRecord.h"
-#include "station/OperationRun.h"
+#include "update/ObserverFanOut.h"
 
 namespace flash {
 namespace {
 
-station::Operation operationOf(Command command)
-{
-    switch (command) {
-    case Command::Update: return station::Operation::Update;
-    case Command::Detect: return station::Operation::Detect;
-    default: return station::Operation::Version;
-    }
-}
-
-station::OperationRequest requestOf(const FlashOptions& options)
-{
-    station::OperationRequest request;
-    request.operation = operationOf(options.command);
-    request.host = options.host;
-    request.interfaceName = options.interfaces.empty() ? "" : options.interfaces.front();
-    request.imagePath = options.imagePath;
-    return request;
-}
-
 // What goes to standard output without --json.
-std::string resultText(const station::OperationResult& result, const FlashOptions& options)
+std::string resultText(const station::OperationResult& result, const RunRequest& run)
 {
     if (result.operation == station::Operation::Detect)
-        return detectionReport(result, options);
+        return detectionReport(result, run);
     if (!result.succeeded())
         return "";
-    return result.message + "\n";
+    return messageText(result) + "\n";
 }
 
 }  // namespace
 
-station::OperationResult operate(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
-                                 const RunControls& controls, std::ostream& messages)
+station::OperationRequest operationRequest(const RunRequest& run, const std::string& interfaceName)
 {
-    ProgressReport progress(messages, streams.messagesOnTerminal, options.quiet, controls.interruption);
-    ObserverTee observers(progress, controls.watcher);
+    station::OperationRequest request;
+    request.operation = run.operation;
+    request.host = run.host;
+    request.interfaceName = interfaceName;
+    request.imagePath = run.imagePath;
+    return request;
+}
+
+station::OperationResult operate(const station::OperationRequest& request, zenvar::AdapterLink& link,
+                                 zenvar::SessionObserver& shown, const RunControls& controls, const Kept& kept)
+{
+    InterruptionPolicy policy(controls.interruption);
+    zenvar::ObserverFanOut observers(policy, {&shown});
     station::OperationResult result =
-        station::runOperation(requestOf(options), link, {observers, controls.pause, streams.trace, streams.record});
-    progress.finishLine();
+        station::runOperation(request, link, {observers, controls.pause, kept.trace, kept.record});
     // A signal other than Ctrl+C ends the run with its own status.
     if (result.status == kInterrupted)
         result.status = station::ExitStatus(controls.interruption.status());
-    if (result.socketError) {
-        std::string causes = likelyCauses(options, &*result.socketError);
-        causes.pop_back();
-        result.detail = causes;
-    }
     return result;
 }
 
-nlohmann::ordered_json resultJson(const station::OperationResult& result, const FlashOptions& options)
+nlohmann::ordered_json resultJson(const station::OperationResult& result, const RunRequest& run,
+                                  const std::string& interfaceName)
 {
     const zenvar::SessionReport& found = result.report;
-    const station::Operation operation = operationOf(options.command);
     nlohmann::ordered_json json;
-    json["operation"] = station::operationName(operation);
-    json["outcome"] = result.outcome;
+    json["operation"] = station::operationName(run.operation);
+    json["outcome"] = station::outcomeWord(result.outcome);
     json["exitStatus"] = int(result.status);
-    json["message"] = result.message;
-    if (!result.detail.empty())
-        json["detail"] = result.detail;
+    json["message"] = messageText(result);
+    if (const std::string detail = resultDetail(result, run); !detail.empty())
+        json["detail"] = detail;
     if (result.socketError)
         json["errorCode"] = result.socketError->code();
-    json["host"] = options.host;
-    if (!options.interfaces.empty())
-        json["interface"] = options.interfaces.front();
-    json["hardwareAddress"] =
-        result.hardwareAddress.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.hardwareAddress);
+    json["host"] = run.host;
+    if (!interfaceName.empty())
+        json["interface"] = interfaceName;
+    json["hardwareAddress"] = textOrNull(result.hardwareAddress);
     if (found.adapterFound) {
-        json["state"] = found.bootloader ? "bootloader" : "firmware";
+        json["state"] = zenvar::controllerStateWord(found.bootloader);
         json["simpleBusMode"] = found.simpleBusMode;
         json["deviceType"] = found.deviceType ? nlohmann::ordered_json(*found.deviceType) : nullptr;
-        if (operation != station::Operation::Update)
+        if (run.operation != station::Operation::Update)
             json["version"] = found.version;
     } else {
         json["state"] = nullptr;
     }
-    if (operation == station::Operation::Update) {
+    if (run.operation == station::Operation::Update) {
         json["blocksSent"] = found.blocksConfirmed;
         json["blocks"] = found.blocks;
     }
     json["durationMs"] = result.duration.count();
-    json["record"] = result.recordPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.recordPath);
+    json["record"] = textOrNull(result.recordPath);
     return json;
 }
 
-int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
+int runCommand(const RunRequest& run, zenvar::AdapterLink& link, const Output& output, const Kept& kept,
                const RunControls& controls)
 {
-    ShownMessages messages(streams.messages);
-    const station::OperationResult result = operate(options, link, streams, controls, messages);
+    const std::string interfaceName = run.interfaces.empty() ? "" : run.interfaces.front();
+    const OutputChoice& choice = output.choice;
+    ShownMessages messages(output.messages);
+    ProgressDisplay progress(messages, choice.terminal, choice.quiet);
+    const station::OperationResult result = operate(operationRequest(run, interfaceName), link, progress, controls, kept);
+    progress.finishLine();
 
     // detect's report tells a socket error itself.
-    const bool reported = result.operation == station::Operation::Detect && result.socketError && !options.json;
+    const bool reported = result.operation == station::Operation::Detect && result.socketError && !choice.json;
     // Standard output keeps the result alone, for scripts that read it.
-    if (!reported && !options.quiet && !options.json && !result.hardwareAddress.empty())
+    if (!reported && !choice.quiet && !choice.json && !result.hardwareAddress.empty())
         messages << "The adapter's MAC address: " << result.hardwareAddress << std::endl;
-    if (!result.succeeded() && !reported && !result.message.empty())
-        messages << result.message << std::endl;
-    if (!result.succeeded() && !reported && !result.detail.empty())
-        messages << result.detail << std::endl;
+    if (!result.succeeded() && !reported) {
+        for (const std::string& text : {messageText(result), resultDetail(result, run)}) {
+            if (!text.empty())
+                messages << text << std::endl;
+        }
+    }
     if (!result.succeeded() && !result.recordPath.empty())
         messages << recordNamedLine(result.recordPath) << std::endl;
     const std::string shown =
-        options.json ? jsonLine(resultJson(result, options)) + "\n" : resultText(result, options);
-    streams.out << shown << std::flush;
-    station::finishRecord(streams.record, result, messages.text(), shown);
+        choice.json ? jsonLine(resultJson(result, run, interfaceName)) + "\n" : resultText(result, run);
+    output.out << shown << std::flush;
+    station::finishRecord(kept.record, result, {messages.text(), shown});
     return result.status;
 }
 

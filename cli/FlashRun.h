@@ -2,25 +2,23 @@
 
 #include "FlashCommandLine.h"
 #include "Interrupt.h"
+#include "Output.h"
 #include "link/AdapterLink.h"
 #include "record/OperationRecord.h"
-#include "station/OperationResult.h"
+#include "station/OperationRun.h"
 #include "update/Pause.h"
 #include "update/SessionObserver.h"
 
 #include <nlohmann/json.hpp>
 
 #include <ostream>
+#include <string>
 
 namespace flash {
 
-// Where a run of zenvar-flash writes: the result on out, messages and progress on
-// messages (standard error), the datagrams on trace (none when null), and all of it
-// with the outcome into the operation's record (none when null).
-struct Streams {
-    std::ostream& out;
-    std::ostream& messages;
-    bool messagesOnTerminal = false;
+// What a run keeps of itself: its datagrams on a trace, and everything into its
+// record for support (none when null).
+struct Kept {
     std::ostream* trace = nullptr;
     record::OperationRecord* record = nullptr;
 };
@@ -30,26 +28,26 @@ struct Streams {
 struct RunControls {
     zenvar::Pause pause = zenvar::sleepFor;
     Interruption interruption;
-    // Hears the session as the progress report does, when given: a station's table.
-    zenvar::SessionObserver* watcher = nullptr;
 };
 
-// The version, update or detect command of options against one adapter over the
-// link, as zenvar-flash runs it: progress on messages (nothing when quiet), the
-// datagrams on the trace and into the record, and what a socket error means in the
-// words detect uses. The record is left for the caller to finish.
-station::OperationResult operate(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
-                                 const RunControls& controls, std::ostream& messages);
+// The operation run asks for at one adapter, through interfaceName (empty: any).
+station::OperationRequest operationRequest(const RunRequest& run, const std::string& interfaceName);
 
-// The result as the JSON object a single run prints.
-nlohmann::ordered_json resultJson(const station::OperationResult& result, const FlashOptions& options);
+// The operation against one adapter over link, heard by shown and stopped as
+// controls say; a signal other than Ctrl+C ends it with its own status.
+station::OperationResult operate(const station::OperationRequest& request, zenvar::AdapterLink& link,
+                                 zenvar::SessionObserver& shown, const RunControls& controls, const Kept& kept);
 
-// Runs the version, update or detect command against one adapter over the link and
-// tells how it went; finishes the record with the outcome and, when the run failed,
-// names it. Everything the run keeps lives in this call, so runs against
-// several adapters may go side by side, each on its own thread with its own link and
-// streams. Returns the exit status.
-int runCommand(const FlashOptions& options, zenvar::AdapterLink& link, const Streams& streams,
+// The result as the JSON object a single run through interfaceName prints.
+nlohmann::ordered_json resultJson(const station::OperationResult& result, const RunRequest& run,
+                                  const std::string& interfaceName);
+
+// Runs the version, update or detect of run against one adapter over the link, as
+// zenvar-flash runs it: progress on the messages (nothing when quiet), the datagrams
+// on the trace and into the record, what a failure means, and the result; then
+// finishes the record with every line shown and, when the run failed, names it.
+// Everything the run keeps lives in this call. Returns the exit status.
+int runCommand(const RunRequest& run, zenvar::AdapterLink& link, const Output& output, const Kept& kept = {},
                const RunControls& controls = {});
 
 }  // namespace flash

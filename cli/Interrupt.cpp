@@ -8,7 +8,7 @@
 namespace flash {
 namespace {
 
-// Set by every target's thread of a station and read by the signal handler, or the
+// Set by the thread of every target of a run and read by the signal handler, or the
 // other way round: atomics, which a handler may touch when they are lock-free. A
 // line counts the presses.
 std::atomic<bool> deferred = false;

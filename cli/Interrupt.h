@@ -1,6 +1,9 @@
 #pragma once
 
+#include "update/SessionObserver.h"
+
 #include <functional>
+#include <utility>
 
 namespace flash {
 
@@ -32,6 +35,20 @@ struct Interruption {
     std::function<void()> defer = deferInterrupts;        // the device is accepted: stop midway no more
     std::function<bool()> requested = interruptRequested;  // asked before every block
     std::function<int()> status = interruptedStatus;      // the exit status once it has stopped the run
+};
+
+// A run's Ctrl+C policy, as its session hears it: once the device is accepted a stop
+// signal no longer ends the program but waits for the transfer, which asks for it
+// before every block and, hearing it, tells the controller to abort.
+class InterruptionPolicy : public zenvar::SessionObserver {
+public:
+    explicit InterruptionPolicy(Interruption interruption) : interruption_(std::move(interruption)) {}
+
+    void inputsLocked() override { interruption_.defer(); }
+    bool stopRequested() override { return interruption_.requested(); }
+
+private:
+    const Interruption interruption_;
 };
 
 // Per system (InterruptPosix.cpp, InterruptWin32.cpp): has handler hear Ctrl+C and

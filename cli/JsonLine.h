@@ -24,4 +24,11 @@ inline std::string jsonLine(const nlohmann::ordered_json& object)
     return line + "}";
 }
 
+// A text as a JSON value, null where it is empty: an address that is not known, a
+// record that was not kept.
+inline nlohmann::ordered_json textOrNull(const std::string& text)
+{
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
 }  // namespace flash

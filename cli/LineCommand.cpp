@@ -4,6 +4,7 @@
 #include "JsonLine.h"
 #include "LineBoard.h"
 #include "LineDisplay.h"
+#include "ResultText.h"
 #include "record/PathText.h"
 #include "station/LineRun.h"
 
@@ -12,28 +13,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-station::LineSettings lineSettings(const FlashOptions& options)
+station::LineSettings lineSettings(const RunRequest& run, const LineRequest& line)
 {
     station::LineSettings settings;
-    settings.imagePath = options.imagePath;
-    settings.interfaces = options.interfaces;
-    settings.host = options.host;
-    settings.rules.skipVersion = options.skipVersion;
-    settings.units = options.units;
-    settings.logPath = options.logPath;
+    settings.imagePath = run.imagePath;
+    settings.interfaces = run.interfaces;
+    settings.host = run.host;
+    settings.rules.skipVersion = line.skipVersion;
+    settings.units = line.units;
+    settings.logPath = line.logPath;
     settings.program = "zenvar-flash";
     settings.lockHolder = "zenvar-flash line";
-    settings.keepRecords = options.record;
+    settings.keepRecords = run.record;
     return settings;
 }
 
 // A line that does not start, in the words of the command line.
-int refused(const station::LineRefusal& refusal, std::ostream& messages)
+int refused(const station::LineRefusal& refusal, const std::string& imagePath, std::ostream& messages)
 {
     using Cause = station::LineRefusal::Cause;
     switch (refusal.cause) {
     case Cause::ImageRefused:
-        messages << refusal.image.message << "\n" << refusal.image.detail << std::endl;
+        messages << messageText(refusal.image) << "\n" << fileDetail(refusal.image, imagePath) << std::endl;
         return refusal.image.status;
     case Cause::LogRefused:
         messages << "zenvar-flash: cannot append to the production log " << refusal.reason << "\n";
@@ -49,18 +50,17 @@ int refused(const station::LineRefusal& refusal, std::ostream& messages)
 
 }  // namespace
 
-int runLine(const FlashOptions& options, const Streams& streams, station::PlaceSource& places,
+int runLine(const RunRequest& run, const LineRequest& request, const Output& output, station::PlaceSource& places,
             const LineInterrupts& interrupts)
 {
-    const std::vector<std::string> names = options.interfaces.empty() ? std::vector<std::string>{options.host}
-                                                                      : options.interfaces;
+    const std::vector<std::string> names = run.interfaces.empty() ? std::vector<std::string>{run.host} : run.interfaces;
     LineBoard board(names);
-    station::LineRun line(lineSettings(options), board, places);
+    station::LineRun line(lineSettings(run, request), board, places);
     if (const auto refusal = line.start())
-        return refused(*refusal, streams.messages);
+        return refused(*refusal, run.imagePath, output.messages);
     interrupts.listen();
 
-    LineDisplay display(options, streams, names);
+    LineDisplay display(run, request, output, names);
     int pressesHeard = 0;
     for (bool ended = false; !ended;) {
         const int presses = interrupts.presses();
@@ -74,14 +74,14 @@ int runLine(const FlashOptions& options, const Streams& streams, station::PlaceS
     const station::LineEnd end = line.wait();
 
     if (!end.failure.empty())
-        streams.messages << "zenvar-flash: " << end.failure << std::endl;
+        output.messages << "zenvar-flash: " << end.failure << std::endl;
     // Rows that are not in the log when the line ends make it a failure, even quiet.
     if (end.totals.rowsWaiting > 0)
-        streams.messages << "zenvar-flash: " << station::rowsWaitingText(end.totals.rowsWaiting) << " in "
+        output.messages << "zenvar-flash: " << station::rowsWaitingText(end.totals.rowsWaiting) << " in "
                          << record::pathText(end.waitingPath)
                          << "; the next line that names the log puts them in it first" << std::endl;
     const int status = end.status() == station::kInterrupted ? interrupts.status() : int(end.status());
-    if (options.json) {
+    if (output.choice.json) {
         nlohmann::ordered_json summary;
         summary["operation"] = "line";
         summary["summary"] = true;
@@ -92,11 +92,11 @@ int runLine(const FlashOptions& options, const Streams& streams, station::PlaceS
         summary["notLogged"] = end.totals.notLogged;
         summary["rowsWaiting"] = end.totals.rowsWaiting;
         summary["unitsPerHour"] = end.totals.unitsPerHour();
-        summary["log"] = options.logPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(options.logPath);
+        summary["log"] = textOrNull(request.logPath);
         summary["durationMs"] = end.totals.running.count();
-        streams.out << jsonLine(summary) << std::endl;
+        output.out << jsonLine(summary) << std::endl;
     } else {
-        streams.out << "Line ended: " << totalsText(end.totals, options.logPath) << "\n" << std::flush;
+        output.out << "Line ended: " << totalsText(end.totals, request.logPath) << "\n" << std::flush;
     }
     return status;
 }

@@ -25,7 +25,7 @@ struct LineInterrupts {
 // which stop it as the second does), 3 for an image that cannot be opened, 1 when
 // the production log cannot be opened, an interface is held by another program, or
 // a row is not in the log at the end.
-int runLine(const FlashOptions& options, const Streams& streams, station::PlaceSource& places = station::networkPlaces(),
-            const LineInterrupts& interrupts = {});
+int runLine(const RunRequest& run, const LineRequest& line, const Output& output,
+            station::PlaceSource& places = station::networkPlaces(), const LineInterrupts& interrupts = {});
 
 }  // namespace flash

@@ -1,6 +1,7 @@
 #include "LineDisplay.h"
 
 #include "JsonLine.h"
+#include "ResultText.h"
 #include "record/RecordTime.h"
 
 #include <algorithm>
@@ -18,23 +19,22 @@ const char* stoppingText(station::Stopping stage)
 
 }  // namespace
 
-nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOptions& options)
+nlohmann::ordered_json unitJson(const station::UnitResult& unit, const RunRequest& run)
 {
     nlohmann::ordered_json json;
     const station::OperationResult& update = unit.update;
     const bool skipped = unit.outcome == station::UnitOutcome::Skipped;
     json["operation"] = "update";
-    json["outcome"] = skipped ? "skipped" : update.outcome;
+    json["outcome"] = skipped ? "skipped" : station::outcomeWord(update.outcome);
     json["exitStatus"] = int(update.status);
-    json["message"] = skipped ? "skipped: current" : update.message;
-    if (!update.detail.empty())
-        json["detail"] = update.detail;
-    json["host"] = options.host;
-    json["interface"] = unit.interfaceName.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(unit.interfaceName);
-    json["hardwareAddress"] =
-        unit.hardwareAddress.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(unit.hardwareAddress);
+    json["message"] = skipped ? "skipped: current" : messageText(update);
+    if (const std::string detail = fileDetail(update, run.imagePath); !detail.empty())
+        json["detail"] = detail;
+    json["host"] = run.host;
+    json["interface"] = textOrNull(unit.interfaceName);
+    json["hardwareAddress"] = textOrNull(unit.hardwareAddress);
     json["startedAt"] = record::utcText(unit.startedAt, record::UtcStyle::Iso8601);
-    json["state"] = unit.found.bootloader ? "bootloader" : "firmware";
+    json["state"] = zenvar::controllerStateWord(unit.found.bootloader);
     if (!unit.found.bootloader)
         json["version"] = unit.found.version;
     if (!skipped) {
@@ -42,13 +42,14 @@ nlohmann::ordered_json unitJson(const station::UnitResult& unit, const FlashOpti
         json["blocks"] = update.report.blocks;
     }
     json["durationMs"] = std::int64_t(unit.seconds * 1000);
-    json["record"] = update.recordPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(update.recordPath);
+    json["record"] = textOrNull(update.recordPath);
     return json;
 }
 
 
-LineDisplay::LineDisplay(const FlashOptions& options, const Streams& streams, const std::vector<std::string>& names)
-    : options_(options), streams_(streams), names_(names)
+LineDisplay::LineDisplay(const RunRequest& run, const LineRequest& line, const Output& output,
+                         const std::vector<std::string>& names)
+    : run_(run), line_(line), output_(output), names_(names)
 {
     for (const std::string& name : names_)
         nameWidth_ = std::max(nameWidth_, name.size());
@@ -56,14 +57,14 @@ LineDisplay::LineDisplay(const FlashOptions& options, const Streams& streams, co
 
 void LineDisplay::show(const LineBoard::News& news, std::chrono::milliseconds running)
 {
-    if (!options_.quiet && !news.stops.empty()) {
+    if (!output_.choice.quiet && !news.stops.empty()) {
         for (const station::Stopping stage : news.stops)
-            streams_.messages << stoppingText(stage) << std::endl;
-        tableDrawn_ = 0;  // the table goes on below
+            output_.messages << stoppingText(stage) << std::endl;
+        table_.interrupted();  // the table goes on below
     }
     for (const station::UnitResult& unit : news.endedUnits) {
-        if (options_.json)
-            streams_.out << jsonLine(unitJson(unit, options_)) << std::endl;
+        if (output_.choice.json)
+            output_.out << jsonLine(unitJson(unit, run_)) << std::endl;
     }
     // What the log could not do is said even when quiet: a row that is not in it is an error.
     std::vector<std::string> notes;
@@ -73,36 +74,31 @@ void LineDisplay::show(const LineBoard::News& news, std::chrono::milliseconds ru
     for (const std::string& failure : news.logFailures)
         notes.push_back("zenvar-flash: the production log cannot take a row: " + failure);
     if (news.logMadeAgain > 0)
-        notes.push_back("zenvar-flash: the production log " + options_.logPath +
+        notes.push_back("zenvar-flash: the production log " + line_.logPath +
                         " was gone; it is made again, with its header");
-    if (options_.quiet || !streams_.messagesOnTerminal) {
+    if (output_.choice.quiet || !output_.choice.terminal) {
         // On a terminal the totals row tells the rows that wait.
-        if (news.rowsWaitingChanged && !options_.quiet)
+        if (news.rowsWaitingChanged && !output_.choice.quiet)
             notes.push_back(news.totals.rowsWaiting > 0 ? station::rowsWaitingText(news.totals.rowsWaiting)
                                                         : "log free again: the rows that waited are in it");
-        if (!options_.quiet) {
+        if (!output_.choice.quiet) {
             for (const std::string& line : news.lines)
-                streams_.messages << line << '\n';
+                output_.messages << line << '\n';
         }
         for (const std::string& note : notes)
-            streams_.messages << note << '\n';
-        streams_.messages << std::flush;
+            output_.messages << note << '\n';
+        output_.messages << std::flush;
         return;
     }
-    if (!news.endedUnits.empty() && options_.json)
-        tableDrawn_ = 0;  // JSON lines went out below the table
-    std::string text;
-    if (tableDrawn_ > 0)
-        text += "\x1b[" + std::to_string(tableDrawn_) + "A";
-    for (const std::string& note : notes)
-        text += "\r\x1b[2K" + note + "\n";
+    if (!news.endedUnits.empty() && output_.choice.json)
+        table_.interrupted();  // JSON lines went out below the table
     station::LineTotals totals = news.totals;
     totals.running = running;
+    std::vector<std::string> rows;
     for (std::size_t place = 0; place < names_.size(); ++place)
-        text += "\r\x1b[2K" + placeRow(names_[place], news.places[place], nameWidth_) + "\n";
-    text += "\r\x1b[2K" + totalsText(totals, options_.logPath) + "\n";
-    streams_.messages << text << std::flush;
-    tableDrawn_ = names_.size() + 1;
+        rows.push_back(placeRow(names_[place], news.places[place], nameWidth_));
+    rows.push_back(totalsText(totals, line_.logPath));
+    output_.messages << table_.draw(rows, notes) << std::flush;
 }
 
 }  // namespace flash

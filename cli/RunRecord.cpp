@@ -20,18 +20,18 @@ std::string padded(std::string text, std::size_t width)
 
 }  // namespace
 
-std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options, const std::string& interface,
+std::unique_ptr<record::OperationRecord> startRecord(const RunRequest& run, const std::string& interface,
                                                      record::RecordWarning warning)
 {
-    if (!options.record)
+    if (!run.record)
         return nullptr;
     record::RecordHeader header;
     header.program = "zenvar-flash";
-    header.operation = commandWord(options.command);
-    header.target = options.broadcast ? "broadcast " + options.host : options.host;
+    header.operation = station::operationName(run.operation);
+    header.target = run.broadcast ? "broadcast " + run.host : run.host;
     header.interface = interface;
-    if (options.command == Command::Update)
-        header.imagePath = options.imagePath;
+    if (run.operation == station::Operation::Update)
+        header.imagePath = run.imagePath;
     return std::make_unique<record::OperationRecord>(record::defaultRecordFolder(), header, std::move(warning));
 }
 
@@ -83,11 +83,11 @@ record::RecordWarning warnOnce(std::ostream& messages)
     };
 }
 
-void listRecords(const FlashOptions& options, std::ostream& out)
+void listRecords(const OutputChoice& output, std::ostream& out)
 {
     const std::filesystem::path folder = record::defaultRecordFolder();
     const auto records = record::listRecords(folder);
-    if (options.json) {
+    if (output.json) {
         for (const record::RecordSummary& summary : records) {
             nlohmann::ordered_json json;
             json["started"] = summary.started;

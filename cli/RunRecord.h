@@ -10,10 +10,10 @@
 
 namespace flash {
 
-// The record of one run against one target (reached through interface, when one is
-// named) in the user's record folder; null with --no-record. warning hears once
-// that no record can be kept.
-std::unique_ptr<record::OperationRecord> startRecord(const FlashOptions& options, const std::string& interface,
+// The record of run's operation against one target (reached through interface, when
+// one is named) in the user's record folder; null with --no-record. warning hears
+// once that no record can be kept.
+std::unique_ptr<record::OperationRecord> startRecord(const RunRequest& run, const std::string& interface,
                                                      record::RecordWarning warning);
 
 // The line that names a failed run's record: "The record of this operation, for support: PATH".
@@ -40,6 +40,6 @@ private:
 };
 
 // The records command: the recent records, oldest first, as a table or as JSON lines.
-void listRecords(const FlashOptions& options, std::ostream& out);
+void listRecords(const OutputChoice& output, std::ostream& out);
 
 }  // namespace flash

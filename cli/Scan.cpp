@@ -3,6 +3,7 @@
 #include "DetectionReport.h"
 #include "ExitStatus.h"
 #include "JsonLine.h"
+#include "ResultText.h"
 
 #include <algorithm>
 
@@ -10,6 +11,8 @@ namespace flash {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using station::NotProbed;
+using station::ScanInterface;
 
 std::string addressText(const ScanInterface& row)
 {
@@ -17,34 +20,33 @@ std::string addressText(const ScanInterface& row)
 }
 
 // Why nothing is sent through an interface.
-std::string notProbedText(const ScanInterface& row, const FlashOptions& options)
+std::string notProbedText(const ScanInterface& row, const RunRequest& run)
 {
-    const net::NetworkInterface& each = row.networkInterface;
-    if (row.heldBy)
+    switch (*row.notProbed) {
+    case NotProbed::HeldByAnother:
         return "in use by " + net::holderDescription(*row.heldBy) + "; nothing sent";
-    if (!each.up)
-        return "down; nothing sent";
-    if (each.addresses.empty())
-        return "no IPv4 address; nothing sent";
-    if (options.broadcast && each.loopback)
-        return "loopback: no adapter hears a broadcast there; nothing sent";
-    return "not on the subnet of " + options.host + "; nothing sent";
+    case NotProbed::Down: return "down; nothing sent";
+    case NotProbed::NoIPv4Address: return "no IPv4 address; nothing sent";
+    case NotProbed::LoopbackBroadcast: return "loopback: no adapter hears a broadcast there; nothing sent";
+    case NotProbed::OffSubnet: break;
+    }
+    return "not on the subnet of " + run.host + "; nothing sent";
 }
 
 // The socket error that ended a detection, in words a technician reads at a glance,
 // then the system's own.
 std::string errorText(const station::OperationResult& found, const std::string& host)
 {
-    const std::string systemWords = record::oneLine(found.message);
+    const std::string systemWords = record::oneLine(messageText(found));
     std::string words;
-    switch (socketErrorMeaning(found.socketError ? found.socketError->code() : 0)) {
-    case SocketErrorMeaning::Refused: words = "refused: something answers at " + host + ", but not an adapter"; break;
-    case SocketErrorMeaning::Unreachable: words = "unreachable: no way to " + host + " through this interface"; break;
-    case SocketErrorMeaning::NotPermitted:
+    switch (net::socketErrorMeaning(found.socketError ? found.socketError->code() : 0)) {
+    case net::SocketErrorMeaning::Refused: words = "refused: something answers at " + host + ", but not an adapter"; break;
+    case net::SocketErrorMeaning::Unreachable: words = "unreachable: no way to " + host + " through this interface"; break;
+    case net::SocketErrorMeaning::NotPermitted:
         words = "not permitted: a firewall rule on this computer stops the datagrams";
         break;
-    case SocketErrorMeaning::HostNotFound: words = "unknown host: " + host; break;
-    case SocketErrorMeaning::Unknown: return "error: " + systemWords;
+    case net::SocketErrorMeaning::HostNotFound: words = "unknown host: " + host; break;
+    case net::SocketErrorMeaning::Unknown: return "error: " + systemWords;
     }
     return words + " (" + systemWords + ")";
 }
@@ -52,7 +54,7 @@ std::string errorText(const station::OperationResult& found, const std::string& 
 // What answered behind a probed interface, from its detection's result.
 std::string answerText(const station::OperationResult& found, const std::string& host)
 {
-    if (found.outcome == "system-error")
+    if (found.outcome == station::Outcome::SystemError)
         return errorText(found, host);
     const zenvar::SessionReport& report = found.report;
     if (!report.adapterFound)
@@ -72,58 +74,20 @@ Json orNull(bool known, Json value)
 
 }  // namespace
 
-std::vector<ScanInterface> scanPlan(const std::vector<net::NetworkInterface>& interfaces, const FlashOptions& options,
-                                    std::optional<std::uint32_t> hostAddress)
+int runScan(const RunRequest& run, const std::vector<ScanInterface>& plan, const std::vector<TargetLink>& targets,
+            const Output& output, std::ostream* trace, const Interruption& interruption)
 {
-    auto row = [&](const net::NetworkInterface& each) {
-        const std::optional<net::InterfaceAddress> onSubnet =
-            hostAddress ? each.addressFor(*hostAddress) : std::nullopt;
-        ScanInterface row{each, onSubnet, false, std::nullopt};
-        if (!row.address && !each.addresses.empty())
-            row.address = each.addresses.front();
-        const bool reaches = options.broadcast ? !each.addresses.empty() && !each.loopback : onSubnet.has_value();
-        row.probed = each.up && reaches;
-        return row;
-    };
-    std::vector<ScanInterface> plan;
-    if (!options.interfaces.empty()) {
-        for (const std::string& name : options.interfaces)
-            plan.push_back(row(net::findInterface(interfaces, name)));
-        return plan;
-    }
-    for (const net::NetworkInterface& each : interfaces) {
-        if (!each.loopback || (hostAddress && each.subnetHolds(*hostAddress)))
-            plan.push_back(row(each));
-    }
-    return plan;
+    std::vector<TargetEnd> ends = runTargets(run, targets, output, trace, interruption);
+    std::vector<station::OperationResult> results;
+    for (const TargetEnd& end : ends)
+        results.push_back(end.result);
+    return reportScan(run, plan, results, output,
+                      [&ends](std::size_t probed, const std::string& row) { ends[probed].finishRecord(row); });
 }
 
-std::vector<net::InterfaceLock> holdProbedInterfaces(std::vector<ScanInterface>& plan)
-{
-    std::vector<net::InterfaceLock> held;
-    for (ScanInterface& row : plan) {
-        if (!row.probed)
-            continue;
-        try {
-            held.emplace_back(row.networkInterface.name, "zenvar-flash scan");
-        } catch (const net::InterfaceInUse& refused) {
-            row.probed = false;
-            row.heldBy = refused.holder();
-        }
-    }
-    return held;
-}
-
-int runScan(const FlashOptions& options, const std::vector<ScanInterface>& plan, const std::vector<Target>& targets,
-            const Streams& streams, const Interruption& interruption)
-{
-    FlashOptions detect = options;
-    detect.command = Command::Detect;
-    return reportScan(options, plan, runTargets(detect, targets, streams, interruption), streams);
-}
-
-int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& plan,
-               const std::vector<station::OperationResult>& results, const Streams& streams)
+int reportScan(const RunRequest& run, const std::vector<ScanInterface>& plan,
+               const std::vector<station::OperationResult>& results, const Output& output,
+               const std::function<void(std::size_t probed, const std::string& row)>& shown)
 {
     std::vector<std::string> probedNames;
     int answered = 0;
@@ -140,28 +104,29 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
         json["operation"] = "scan";
         json["interface"] = each.name;
         json["address"] = row.address ? Json(addressText(row)) : Json();
-        json["probed"] = row.probed;
+        json["probed"] = row.probed();
         std::string what;
-        if (row.probed) {
+        const std::size_t probed = next;
+        if (row.probed()) {
             const station::OperationResult& result = results.at(next++);
             const zenvar::SessionReport& found = result.report;
             probedNames.push_back(each.name);
             statuses.push_back(result.status);
             answered += result.status == kSuccess ? 1 : 0;
-            what = answerText(result, options.host);
-            json["state"] = orNull(found.adapterFound, found.bootloader ? "bootloader" : "firmware");
+            what = answerText(result, run.host);
+            json["state"] = orNull(found.adapterFound, zenvar::controllerStateWord(found.bootloader));
             json["version"] = orNull(found.adapterFound, found.version);
             json["simpleBusMode"] = orNull(found.adapterFound, found.simpleBusMode);
-            json["hardwareAddress"] = orNull(!result.hardwareAddress.empty(), result.hardwareAddress);
+            json["hardwareAddress"] = textOrNull(result.hardwareAddress);
             json["exitStatus"] = result.status;
             json["message"] = what;
             // A socket error's meaning, and its number, as the detection gave them.
-            if (!result.detail.empty())
-                json["detail"] = result.detail;
+            if (const std::string detail = resultDetail(result, run); !detail.empty())
+                json["detail"] = detail;
             if (result.socketError)
                 json["errorCode"] = result.socketError->code();
         } else {
-            what = notProbedText(row, options);
+            what = notProbedText(row, run);
             json["state"] = nullptr;
             json["version"] = nullptr;
             json["simpleBusMode"] = nullptr;
@@ -169,18 +134,23 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
             json["exitStatus"] = nullptr;
             json["message"] = what;
         }
-        if (options.json) {
-            streams.out << jsonLine(json) << "\n";
+        std::string line;
+        if (output.choice.json) {
+            line = jsonLine(json) + "\n";
+            output.out << line;
         } else {
             std::string name = each.name, address = addressText(row);
             name.resize(nameWidth, ' ');
             address.resize(addressWidth, ' ');
-            rows += name + "  " + address + "  " + what + "\n";
+            line = name + "  " + address + "  " + what + "\n";
+            rows += line;
         }
+        if (row.probed() && shown)
+            shown(probed, line);
     }
 
-    const int status = answered > 0 ? kSuccess : probedNames.empty() ? kNoAdapter : station::stationExitStatus(statuses);
-    if (options.json) {
+    const int status = answered > 0 ? kSuccess : probedNames.empty() ? kNoAdapter : station::targetsExitStatus(statuses);
+    if (output.choice.json) {
         Json summary;
         summary["operation"] = "scan";
         summary["summary"] = true;
@@ -188,13 +158,13 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
         summary["interfaces"] = plan.size();
         summary["probed"] = probedNames;
         summary["answered"] = answered;
-        streams.out << jsonLine(summary) << std::endl;
+        output.out << jsonLine(summary) << std::endl;
         return status;
     }
 
     std::string notes;
-    if (probedNames.size() > 1 && options.interfaces.empty() && !options.broadcast) {
-        notes += std::to_string(probedNames.size()) + " interfaces have an address in the subnet of " + options.host +
+    if (probedNames.size() > 1 && run.interfaces.empty() && !run.broadcast) {
+        notes += std::to_string(probedNames.size()) + " interfaces have an address in the subnet of " + run.host +
                  ":";
         for (const std::string& name : probedNames)
             notes += " " + name;
@@ -203,12 +173,12 @@ int reportScan(const FlashOptions& options, const std::vector<ScanInterface>& pl
     }
     if (answered == 0) {
         notes += "No adapter answered.\n";
-        if (probedNames.empty() && !options.broadcast)
-            notes += noInterfaceOnTheSubnet(options.host);
+        if (probedNames.empty() && !run.broadcast)
+            notes += noInterfaceOnTheSubnet(run.host);
         else
-            notes += usualCauses(options);
+            notes += usualCauses(run);
     }
-    streams.out << rows << notes << std::flush;
+    output.out << rows << notes << std::flush;
     return status;
 }
 

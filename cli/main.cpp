@@ -7,7 +7,8 @@
 #include "Interrupt.h"
 #include "LineCommand.h"
 #include "RunRecord.h"
-#include "StationCommand.h"
+#include "Output.h"
+#include "TargetsCommand.h"
 #include "Terminal.h"
 #include "link/ComPort.h"
 #include "options/ProgramArguments.h"
@@ -24,30 +25,25 @@ int main(int argc, char** argv)
 {
     const zenvar::Utf8Console console;  // paths in messages are UTF-8
     flash::installInterruptHandler();
-    flash::FlashOptions options;
+    flash::CommandLine commandLine;
     try {
-        options = flash::parseCommandLine(zenvar::programArguments(argc, argv));
+        commandLine = flash::parseCommandLine(zenvar::programArguments(argc, argv));
     } catch (const flash::UsageError& error) {
         std::cerr << "zenvar-flash: " << error.what() << "\nTry 'zenvar-flash --help'.\n";
         return flash::kBadUsage;
     }
-    if (options.command == flash::Command::Help) {
-        std::cout << flash::helpText();
-        return flash::kSuccess;
+    const flash::RunRequest& run = commandLine.run;
+    commandLine.output.terminal = flash::standardErrorIsTerminal();
+    const flash::Output output{std::cout, std::cerr, commandLine.output};
+    switch (commandLine.command) {
+    case flash::Command::Help: std::cout << flash::helpText(); return flash::kSuccess;
+    case flash::Command::ShowVersion: std::cout << flash::versionLine(); return flash::kSuccess;
+    case flash::Command::Records: flash::listRecords(output.choice, std::cout); return flash::kSuccess;
+    case flash::Command::InitDatabase: return flash::runInitDatabase(commandLine.database, output.choice, std::cout, std::cerr);
+    case flash::Command::History: return flash::runHistory(commandLine.database, output.choice, std::cout, std::cerr);
+    default: break;
     }
-    if (options.command == flash::Command::ShowVersion) {
-        std::cout << flash::versionLine();
-        return flash::kSuccess;
-    }
-    if (options.command == flash::Command::Records) {
-        flash::listRecords(options, std::cout);
-        return flash::kSuccess;
-    }
-    if (options.command == flash::Command::InitDatabase)
-        return flash::runInitDatabase(options, std::cout, std::cerr);
-    if (options.command == flash::Command::History)
-        return flash::runHistory(options, std::cout, std::cerr);
-    if (const auto problem = flash::interfaceProblem(options)) {
+    if (const auto problem = flash::interfaceProblem(run.interfaces)) {
         std::cerr << "zenvar-flash: " << *problem << "\nTry 'zenvar-flash --help'.\n";
         return flash::kBadUsage;
     }
@@ -56,7 +52,7 @@ int main(int argc, char** argv)
     // transfer into the same controller.
     std::vector<net::InterfaceLock> held;
     try {
-        held = flash::holdInterfaces(options);
+        held = flash::holdInterfaces(commandLine);
     } catch (const std::runtime_error& refused) {
         std::cerr << "zenvar-flash: " << refused.what() << "\n";
         return flash::kSystemError;
@@ -64,26 +60,25 @@ int main(int argc, char** argv)
 
     std::ofstream traceFile;
     std::ostream* trace = nullptr;
-    if (options.tracePath == "-") {
+    if (run.tracePath == "-") {
         trace = &std::cerr;
-    } else if (!options.tracePath.empty()) {
-        traceFile.open(zenvar::argumentPath(options.tracePath), std::ios::trunc);
+    } else if (!run.tracePath.empty()) {
+        traceFile.open(zenvar::argumentPath(run.tracePath), std::ios::trunc);
         if (!traceFile) {
-            std::cerr << "zenvar-flash: cannot write the trace to '" << options.tracePath << "': " << std::strerror(errno)
+            std::cerr << "zenvar-flash: cannot write the trace to '" << run.tracePath << "': " << std::strerror(errno)
                       << "\n";
             return flash::kSystemError;
         }
         trace = &traceFile;
     }
 
-    if (options.command == flash::Command::Line)
-        return flash::runLine(options, {std::cout, std::cerr, flash::standardErrorIsTerminal()});
-    if (flash::runsSeveralTargets(options))
-        return flash::runSeveralTargets(options, {std::cout, std::cerr, flash::standardErrorIsTerminal(), trace});
+    if (commandLine.command == flash::Command::Line)
+        return flash::runLine(run, commandLine.line, output);
+    if (flash::runsSeveralTargets(commandLine))
+        return flash::runSeveralTargets(commandLine, output, trace);
     zenvar::TCOMPort link;
-    if (!options.interfaces.empty())
-        link.InterfaceName = options.interfaces.front();
-    const auto record = flash::startRecord(options, link.InterfaceName, flash::warnOnce(std::cerr));
-    const flash::Streams streams{std::cout, std::cerr, flash::standardErrorIsTerminal(), trace, record.get()};
-    return flash::runCommand(options, link, streams);
+    if (!run.interfaces.empty())
+        link.InterfaceName = run.interfaces.front();
+    const auto record = flash::startRecord(run, link.InterfaceName, flash::warnOnce(std::cerr));
+    return flash::runCommand(run, link, output, {trace, record.get()});
 }

@@ -8,6 +8,8 @@
 
 namespace zenvar {
 
+// Where an adapter answers on its own WiFi network, unless it was given another address.
+inline constexpr char kAdapterHost[] = "192.168.4.1";
 // The host text that makes the link send to every adapter on the network.
 inline constexpr char kBroadcastHost[] = "255.255.255.255";
 

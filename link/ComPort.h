@@ -26,7 +26,7 @@ public:
     // to its first kReceiveBlockSize bytes (the rest is dropped by the system).
     static constexpr std::int32_t kReceiveBlockSize = 2048;
 
-    std::string Host = "192.168.4.1";
+    std::string Host = kAdapterHost;
     std::uint16_t Port = 11880;
     std::uint32_t Timeout = 1000;  // milliseconds, read afresh by every Read
     // The interface to talk through alone, by its name as the system shows it or its

@@ -3,6 +3,8 @@
 
 #include "net/InterfaceLock.h"
 
+#include "net/NetworkInterface.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -32,6 +34,11 @@ InterfaceInUse::InterfaceInUse(std::string interfaceName, InterfaceHolder holder
       interfaceName_(std::move(interfaceName)),
       holder_(std::move(holder))
 {
+}
+
+InterfaceLock lockInterfaceNamed(const std::string& text, const std::string& program)
+{
+    return InterfaceLock(findInterface(text).name, program);
 }
 
 std::string lockNameOf(const std::string& interfaceName)

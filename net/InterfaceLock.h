@@ -58,6 +58,11 @@ private:
     std::unique_ptr<Held> held_;
 };
 
+// The lock of the interface that text names now, by its name or its index (as
+// findInterface finds it), taken under the system's name of the interface. Raises
+// InterfaceError as findInterface does, and what the lock raises.
+InterfaceLock lockInterfaceNamed(const std::string& text, const std::string& program);
+
 // An interface name as it may stand in a file or object name: letters, digits, '.',
 // '-' and '_' as they are, any other byte as %XX.
 std::string lockNameOf(const std::string& interfaceName);

@@ -79,6 +79,16 @@ std::optional<InterfaceAddress> NetworkInterface::addressFor(std::uint32_t host)
     return *found;
 }
 
+bool NetworkInterface::reaches(std::uint32_t host) const
+{
+    return up && subnetHolds(host);
+}
+
+bool NetworkInterface::carriesBroadcast() const
+{
+    return up && !addresses.empty() && !loopback;
+}
+
 std::string NetworkInterface::toString() const
 {
     std::string text = name;
@@ -97,7 +107,7 @@ std::vector<NetworkInterface> interfacesReaching(const std::vector<NetworkInterf
 {
     std::vector<NetworkInterface> reaching;
     std::copy_if(interfaces.begin(), interfaces.end(), std::back_inserter(reaching),
-                 [host](const NetworkInterface& each) { return each.up && each.subnetHolds(host); });
+                 [host](const NetworkInterface& each) { return each.reaches(host); });
     return reaching;
 }
 

@@ -33,6 +33,12 @@ struct NetworkInterface {
     bool subnetHolds(std::uint32_t host) const;
     // The first of its addresses that has host in its subnet, if one has.
     std::optional<InterfaceAddress> addressFor(std::uint32_t host) const;
+    // Up, with host in the subnet of one of its addresses: host is reached through it
+    // without a router.
+    bool reaches(std::uint32_t host) const;
+    // Up, with an IPv4 address, and not loopback: a broadcast through it goes out on
+    // its link.
+    bool carriesBroadcast() const;
     // "wlan1 192.168.4.2/24 up", "eth0 (no IPv4 address) down", "lo 127.0.0.1/8 up loopback"
     std::string toString() const;
 };

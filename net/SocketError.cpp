@@ -28,6 +28,19 @@ SocketError SocketError::fromCode(int code)
     return SocketError(code, std::string("Socket Error # ") + number + "\r\n" + describeSocketError(code));
 }
 
+SocketErrorMeaning socketErrorMeaning(int code)
+{
+    if (code == kHostNotFound)
+        return SocketErrorMeaning::HostNotFound;
+    if (code == kConnectionRefused)
+        return SocketErrorMeaning::Refused;
+    if (code == kNetworkUnreachable || code == kHostUnreachable || code == kNetworkDown)
+        return SocketErrorMeaning::Unreachable;
+    if (code == kNotPermitted || code == kAccessDenied)
+        return SocketErrorMeaning::NotPermitted;
+    return SocketErrorMeaning::Unknown;
+}
+
 std::string describeSocketError(int code)
 {
     switch (code) {

@@ -37,6 +37,12 @@ extern const int kHostUnreachable;    // "No route to host."
 extern const int kNotPermitted;
 extern const int kAccessDenied;       // "Permission denied."
 
+// What a socket error's number tells of the place the datagrams went to, as far as
+// it tells anything: the name is unknown; something answers there, but not an
+// adapter; there is no way there; a firewall rule of this computer stops them.
+enum class SocketErrorMeaning { Unknown, HostNotFound, Refused, Unreachable, NotPermitted };
+SocketErrorMeaning socketErrorMeaning(int code);
+
 // The description of a system error number: the same words on every system for
 // the failures the loader knows, the system's own words for any other number.
 std::string describeSocketError(int code);

@@ -1,5 +1,6 @@
 #include "RowFile.h"
 
+#include "RowJson.h"
 #include "record/RecordTime.h"
 
 #include <nlohmann/json.hpp>
@@ -29,23 +30,13 @@ std::string rowFileText(const UnitEntry& entry)
     const record::UnitRow& row = entry.row;
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(row.time.time_since_epoch()).count();
-    const json object = {
+    json object = {
         {"id", entry.id},
         {"station", entry.station},
         {"programVersion", entry.programVersion},
         {"timeMilliseconds", milliseconds},
-        {"interface", row.interface},
-        {"hardwareAddress", row.hardwareAddress},
-        {"state", row.state},
-        {"version", row.version},
-        {"outcome", row.outcome},
-        {"exitStatus", row.exitStatus},
-        {"message", row.message},
-        {"seconds", row.seconds},
-        {"image", row.imagePath},
-        {"imageSha256", row.imageSha256},
-        {"record", row.recordPath},
     };
+    addRowMembers(object, row);
     return object.dump(-1, ' ', false, kReplace) + "\n";
 }
 

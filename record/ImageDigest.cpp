@@ -3,30 +3,29 @@
 #include "PathText.h"
 #include "Sha256.h"
 
-#include <cstdint>
 #include <fstream>
-#include <iterator>
+#include <system_error>
 #include <vector>
 
 namespace record {
-namespace {
-
-// An image larger than this is not what an update takes; its digest is not worth the wait.
-constexpr std::streamoff kLargestDigestedImage = 16 * 1024 * 1024;
-
-}  // namespace
 
 std::string imageDigest(const std::string& path)
 {
-    std::ifstream in(pathFromText(path), std::ios::binary | std::ios::ate);
-    if (!in || in.tellg() > kLargestDigestedImage)
+    std::error_code error;
+    const std::filesystem::path file = pathFromText(path);
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    return error ? "" : imageDigest(file, size);
+}
+
+std::string imageDigest(const std::filesystem::path& path, std::uintmax_t size)
+{
+    if (size > kLargestDigestedImage)
         return "";
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
-        return "";
-    return sha256Hex(bytes);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    const bool whole = in.gcount() == std::streamsize(size) && in.peek() == std::ifstream::traits_type::eof();
+    return whole ? sha256Hex(bytes) : "";
 }
 
 }  // namespace record

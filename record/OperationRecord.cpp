@@ -1,15 +1,14 @@
 #include "OperationRecord.h"
 
+#include "ImageDigest.h"
 #include "PathText.h"
 #include "ProductVersion.h"
 #include "RecordFolder.h"
 #include "RecordSystem.h"
 #include "RecordTime.h"
-#include "Sha256.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -17,9 +16,6 @@ namespace record {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An image larger than this is not what an update takes; its digest is not worth the wait.
-constexpr std::uintmax_t kLargestDigestedImage = 16 * 1024 * 1024;
 
 std::string systemReason(int error)
 {
@@ -40,12 +36,7 @@ std::vector<std::string> imageLines(const std::string& named)
     lines.push_back("image size: " + std::to_string(size) + " bytes");
     if (size > kLargestDigestedImage)
         return lines;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(size);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-    // A file that changed size meanwhile is not the one the header names.
-    const bool whole = in.gcount() == std::streamsize(size) && in.peek() == std::ifstream::traits_type::eof();
-    const std::string digest = whole ? sha256Hex(bytes) : "";
+    const std::string digest = imageDigest(path, size);
     lines.push_back("image sha256: " + (digest.empty() ? std::string("unknown (the file could not be read)") : digest));
     return lines;
 }

@@ -1,14 +1,8 @@
 #include "station/ImageCheck.h"
 
 #include "update/ImageFile.h"
-#include "update/UpdateOutcome.h"
 
 namespace station {
-
-std::string imageFileDetail(const std::string& imagePath, const std::string& problem)
-{
-    return imagePath + ": " + problem + ".";
-}
 
 std::optional<OperationResult> imageFileRefusal(const std::string& imagePath)
 {
@@ -18,9 +12,9 @@ std::optional<OperationResult> imageFileRefusal(const std::string& imagePath)
     OperationResult refused;
     refused.operation = Operation::Update;
     refused.status = kFileRefused;
-    refused.outcome = zenvar::outcomeWord(zenvar::UpdateOutcome::FileOpenError);
-    refused.message = zenvar::outcomeMessage(zenvar::UpdateOutcome::FileOpenError);
-    refused.detail = imageFileDetail(imagePath, file.openFailure());
+    refused.outcome = Outcome::FileOpenError;
+    refused.report.imageProblem.kind = zenvar::ImageProblem::Kind::CannotOpen;
+    refused.report.imageProblem.openFailure = file.openFailure();
     return refused;
 }
 

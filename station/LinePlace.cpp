@@ -134,8 +134,9 @@ void LinePlace::update(const Sighting& unit)
     } catch (const std::exception& error) {
         ended.update.operation = Operation::Update;
         ended.update.status = kSystemError;
-        ended.update.outcome = "system-error";
-        ended.update.message = error.what();
+        ended.update.outcome = Outcome::SystemError;
+        ended.update.errorSource = ErrorSource::Run;
+        ended.update.errorText = error.what();
     }
     ended.seconds = std::chrono::duration<double>(access_.now() - started).count();
 

@@ -19,9 +19,8 @@ LinkPlaceAccess::UpdateRunner unitUpdate(const std::string& host, const std::str
         request.imagePath = imagePath;
         request.hardwareAddress = unit.hardwareAddress;
         const OperationResult result = runOperation(request, link, {observer, zenvar::sleepFor, nullptr, kept.get()});
-        // The record keeps the lines a single update would have shown.
-        const std::string told = result.succeeded() ? "" : result.message + "\n";
-        finishRecord(kept.get(), result, told, result.succeeded() ? result.message + "\n" : "");
+        // The update itself showed nothing: its place shows its end.
+        finishRecord(kept.get(), result);
         return result;
     };
 }
@@ -52,7 +51,7 @@ LinkPlaces::LinkPlaces(const std::vector<std::string>& interfaces, const std::st
         place.link.InterfaceName = interfaceName;
         // Refused at the start; from then on the interface is followed by its name.
         if (!interfaceName.empty())
-            place.lock.emplace(net::findInterface(interfaceName).name, program);
+            place.lock.emplace(net::lockInterfaceNamed(interfaceName, program));
         place.access = std::make_unique<LinkPlaceAccess>(
             place.link, host, interfaceName, unitUpdate(host, imagePath, interfaceName, startRecord),
             [](std::uint32_t address, const std::string& name) {

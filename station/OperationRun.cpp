@@ -4,10 +4,8 @@
 #include "record/PathText.h"
 #include "record/RecordingObserver.h"
 #include "record/Sha256.h"
-#include "station/ImageCheck.h"
 #include "update/DeviceType.h"
 #include "update/ImageFile.h"
-#include "update/Messages.h"
 
 #include <optional>
 
@@ -36,40 +34,20 @@ ExitStatus updateStatus(UpdateOutcome outcome)
     }
 }
 
-void setEnding(OperationResult& result, ExitStatus status, std::string outcome, std::string message,
-               std::string detail = "")
+void setEnding(OperationResult& result, ExitStatus status, Outcome outcome)
 {
     result.status = status;
-    result.outcome = std::move(outcome);
-    result.message = std::move(message);
-    result.detail = std::move(detail);
+    result.outcome = outcome;
 }
 
-void runUpdate(zenvar::AdapterSession& session, const OperationRequest& request, OperationResult& result)
+void setError(OperationResult& result, ExitStatus status, Outcome outcome, ErrorSource source, const std::string& text)
 {
-    const UpdateOutcome outcome = session.Update(request.imagePath, request.host);
-    if (outcome == UpdateOutcome::Interrupted && !session.Report().transferBegan) {
-        setEnding(result, kInterrupted, "interrupted",
-                  "Interrupted before the transfer began; nothing was sent to the controller.");
-    } else {
-        setEnding(result, updateStatus(outcome), zenvar::outcomeWord(outcome), zenvar::outcomeMessage(outcome));
-    }
-    // The window's text first, then which file and why.
-    if (const std::string problem = session.Report().imageProblem; !problem.empty())
-        result.detail = imageFileDetail(request.imagePath, problem);
+    setEnding(result, status, outcome);
+    result.errorSource = source;
+    result.errorText = withLineFeeds(text);
 }
 
 }  // namespace
-
-const char* operationName(Operation operation)
-{
-    switch (operation) {
-    case Operation::Version: return "version";
-    case Operation::Update: return "update";
-    case Operation::Detect: return "detect";
-    }
-    return "";
-}
 
 OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLink& link,
                              const OperationContext& context)
@@ -89,30 +67,27 @@ OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLin
     try {
         switch (request.operation) {
         case Operation::Detect:
-            if (session.ConnectAdapter(request.host))
-                setEnding(result, kSuccess, "found", "");
-            else
-                setEnding(result, kNoAdapter, "no-adapter", "");
-            break;
         case Operation::Version:
             if (session.ConnectAdapter(request.host))
-                setEnding(result, kSuccess, "version", session.ControllerVersion());
+                setEnding(result, kSuccess, request.operation == Operation::Detect ? Outcome::AdapterFound : Outcome::VersionRead);
             else
-                setEnding(result, kNoAdapter, "no-adapter", zenvar::kCannotConnect);
+                setEnding(result, kNoAdapter, Outcome::NoAdapter);
             break;
-        case Operation::Update:
-            runUpdate(session, request, result);
+        case Operation::Update: {
+            const UpdateOutcome outcome = session.Update(request.imagePath, request.host);
+            setEnding(result, updateStatus(outcome), outcomeOf(outcome));
             break;
         }
+        }
     } catch (const zenvar::ConversionError& error) {
-        setEnding(result, kUnsupportedDevice, "unreadable-device-type", error.what());
+        setError(result, kUnsupportedDevice, Outcome::UnreadableDeviceType, ErrorSource::Run, error.what());
     } catch (const net::SocketError& error) {
-        setEnding(result, kSystemError, "system-error", withLineFeeds(error.what()));
+        setError(result, kSystemError, Outcome::SystemError, ErrorSource::Run, error.what());
         result.socketError = error;
     } catch (const zenvar::ImageFileError& error) {
-        setEnding(result, kSystemError, "system-error", error.what(), "The firmware file: " + request.imagePath);
+        setError(result, kSystemError, Outcome::SystemError, ErrorSource::ImageFile, error.what());
     } catch (const std::exception& error) {
-        setEnding(result, kSystemError, "system-error", withLineFeeds(error.what()));
+        setError(result, kSystemError, Outcome::SystemError, ErrorSource::Run, error.what());
     }
 
     result.report = session.Report();
@@ -132,15 +107,14 @@ OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLin
     return result;
 }
 
-void finishRecord(record::OperationRecord* kept, const OperationResult& result, const std::string& messages,
-                  const std::string& output)
+void finishRecord(record::OperationRecord* kept, const OperationResult& result, const ShownEnd& shown)
 {
     if (kept == nullptr)
         return;
     record::RecordOutcome outcome;
-    outcome.outcome = result.outcome;
-    outcome.message = messages;
-    outcome.output = output;
+    outcome.outcome = outcomeWord(result.outcome);
+    outcome.message = shown.messages;
+    outcome.output = shown.output;
     outcome.exitStatus = int(result.status);
     kept->finish(outcome);
 }

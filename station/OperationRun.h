@@ -14,7 +14,7 @@ namespace station {
 // What one operation is asked to do.
 struct OperationRequest {
     Operation operation = Operation::Version;
-    std::string host = "192.168.4.1";  // or "255.255.255.255"
+    std::string host = zenvar::kAdapterHost;  // or zenvar::kBroadcastHost
     std::string interfaceName;         // the one the link talks through; empty: any
     std::string imagePath;             // updates only
     // The adapter's, when the caller knows it already (the line's probe found it);
@@ -38,9 +38,14 @@ struct OperationContext {
 OperationResult runOperation(const OperationRequest& request, zenvar::AdapterLink& link,
                              const OperationContext& context);
 
-// Finishes the record with the result and every line the front end showed: its
-// messages and the result itself.
-void finishRecord(record::OperationRecord* kept, const OperationResult& result, const std::string& messages,
-                  const std::string& output);
+// What the front end showed of an operation: every line of its messages (standard
+// error) and of its output (standard output), as they stood at the end.
+struct ShownEnd {
+    std::string messages;
+    std::string output;
+};
+
+// Finishes the record with the outcome and what the front end showed of it.
+void finishRecord(record::OperationRecord* kept, const OperationResult& result, const ShownEnd& shown = {});
 
 }  // namespace station

@@ -20,17 +20,18 @@ record::UnitRow logRow(const UnitResult& unit, const std::string& imagePath)
     const bool updateFound = report.adapterFound;
     row.hardwareAddress = unit.hardwareAddress;
     const bool bootloader = updateFound ? report.bootloader : unit.found.bootloader;
-    row.state = updateFound || unit.found.found ? (bootloader ? "bootloader" : "firmware") : "";
+    row.state = updateFound || unit.found.found ? zenvar::controllerStateWord(bootloader) : "";
     row.version = bootloader ? "" : updateFound ? report.version : unit.found.version;
     row.outcome = outcomeWord(unit.outcome);
     row.exitStatus = unit.update.status;
-    // One line, as a table's cell: "Socket Error # 19: No such device."
-    row.message = record::oneLine(unit.update.message);
     row.seconds = unit.seconds;
     row.imagePath = imagePath;
-    // A skipped unit got nothing.
-    if (unit.outcome != UnitOutcome::Skipped)
+    // A skipped unit got nothing, and was told nothing.
+    if (unit.outcome != UnitOutcome::Skipped) {
+        // One line, as a table's cell: "Socket Error # 19: No such device."
+        row.message = record::oneLine(resultMessage(unit.update));
         row.imageSha256 = unit.update.imageSha256.empty() ? record::imageDigest(imagePath) : unit.update.imageSha256;
+    }
     row.recordPath = unit.update.recordPath;
     return row;
 }

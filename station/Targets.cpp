@@ -9,12 +9,13 @@
 namespace station {
 namespace {
 
-OperationResult systemError(const std::string& message)
+OperationResult systemError(ErrorSource source, const std::string& text)
 {
     OperationResult result;
     result.status = kSystemError;
-    result.outcome = "system-error";
-    result.message = message;
+    result.outcome = Outcome::SystemError;
+    result.errorSource = source;
+    result.errorText = text;
     return result;
 }
 
@@ -50,16 +51,16 @@ std::vector<OperationResult> runTargets(std::size_t count, const TargetWork& wor
                     finish(target, work(target, stop));
                 } catch (const std::exception& error) {
                     // Whatever escapes a run (its record, memory) ends that target alone.
-                    finish(target, systemError(error.what()));
+                    finish(target, systemError(ErrorSource::Run, error.what()));
                 }
             }));
         } catch (const std::system_error& error) {
-            // A station that cannot run whole stops: the targets under way end as
+            // Targets that cannot all run stop: the targets under way end as
             // after Ctrl+C, and the rest without having sent anything.
             for (std::jthread& thread : threads)
                 thread.request_stop();
             for (std::size_t left = target; left < count; ++left)
-                finish(left, systemError(std::string("Cannot start this target: ") + error.what()));
+                finish(left, systemError(ErrorSource::Start, error.what()));
             break;
         }
     }
@@ -84,7 +85,7 @@ std::vector<OperationResult> runTargets(std::size_t count, const TargetWork& wor
     return results;
 }
 
-int stationExitStatus(const std::vector<int>& statuses)
+int targetsExitStatus(const std::vector<int>& statuses)
 {
     int worst = kSuccess;
     for (const int status : statuses)

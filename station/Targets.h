@@ -37,6 +37,6 @@ std::vector<OperationResult> runTargets(std::size_t count, const TargetWork& wor
 // 0 when every target succeeded; otherwise the highest of the failed ones' statuses,
 // so that Ctrl+C (130) outranks everything and a failed transfer (6) outranks an
 // adapter that did not answer (4).
-int stationExitStatus(const std::vector<int>& statuses);
+int targetsExitStatus(const std::vector<int>& statuses);
 
 }  // namespace station

@@ -1,13 +1,15 @@
 #include "stationwindow/NetworkPlaces.h"
 
+#include "link/AdapterLink.h"
 #include "net/NetworkInterface.h"
+#include "net/UdpSocket.h"
 
 namespace stationwindow {
 namespace {
 
 // Every adapter answers at this address on its own access point, so each place
 // needs an interface of its own on that subnet.
-constexpr std::uint32_t kAdapterAddressValue = (192u << 24) | (168u << 16) | (4u << 8) | 1u;
+constexpr const char* kAdapterAddress = zenvar::kAdapterHost;
 
 }  // namespace
 
@@ -15,8 +17,9 @@ std::vector<PlaceChoice> NetworkPlaces::choices()
 {
     // Up or not: a dongle whose unit is switched off has no link until the next one comes up.
     std::vector<PlaceChoice> choices;
+    const std::uint32_t adapter = net::resolveIPv4(kAdapterAddress);
     for (const net::NetworkInterface& each : net::listInterfaces()) {
-        if (const auto address = each.addressFor(kAdapterAddressValue); address && !each.loopback)
+        if (const auto address = each.addressFor(adapter); address && !each.loopback)
             choices.push_back({each.name, address->toString()});
     }
     return choices;

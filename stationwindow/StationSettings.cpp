@@ -29,11 +29,13 @@ station::LineSettings lineSettings(const StationSettings& settings, const std::f
     return line;
 }
 
-std::string refusalText(const station::LineRefusal& refusal)
+std::string refusalText(const station::LineRefusal& refusal, const std::string& imagePath)
 {
     using Cause = station::LineRefusal::Cause;
     switch (refusal.cause) {
-    case Cause::ImageRefused: return refusal.image.message + "\n" + refusal.image.detail;
+    case Cause::ImageRefused:
+        return station::resultMessage(refusal.image) + "\n" + imagePath + ": " +
+               refusal.image.report.imageProblem.openFailure + ".";
     case Cause::LogRefused: return "Cannot append to the log file " + refusal.reason;
     case Cause::InterfaceUnknown:
     case Cause::InterfaceInUse:

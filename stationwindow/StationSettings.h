@@ -26,9 +26,9 @@ std::optional<std::string> settingsProblem(const StationSettings& settings);
 station::LineSettings lineSettings(const StationSettings& settings, const std::filesystem::path& recordFolder);
 
 // Why the line of the settings did not start, in a sentence for a box: an image
-// that cannot be opened in the words a single update refuses it with, a log that
+// (imagePath) that cannot be opened in the words a single update refuses it with, a log that
 // cannot be one, an interface that cannot be a place.
-std::string refusalText(const station::LineRefusal& refusal);
+std::string refusalText(const station::LineRefusal& refusal, const std::string& imagePath);
 
 // The production log of the day in folder: "line-2026-12-15.csv", the date of the
 // computer's time zone, the day its operators work on. Without a folder, in the

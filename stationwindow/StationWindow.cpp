@@ -211,7 +211,7 @@ void StationWindow::btStartClick()
     auto observer = std::make_unique<LineToWindow>(application(), chosen.interfaces.size(), std::move(view));
     auto line = std::make_unique<station::LineRun>(lineSettings(chosen, recordFolder_), *observer, places_);
     if (const auto refusal = line->start()) {
-        application().ShowErrorBox(refusalText(*refusal));
+        application().ShowErrorBox(refusalText(*refusal, chosen.imagePath));
         return;
     }
     observer_ = std::move(observer);

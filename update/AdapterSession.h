@@ -14,6 +14,18 @@
 
 namespace zenvar {
 
+// Why the update refused its image file, as values for a front end to tell.
+struct ImageProblem {
+    enum class Kind { None, CannotOpen, WrongSize, WrongDeviceType };
+    Kind kind = Kind::None;
+    std::string openFailure;       // CannotOpen: why, in the system's words (ImageFile::openFailure)
+    std::int64_t size = 0;         // WrongSize: the file's bytes, -1 when they cannot be told,
+    int imageSize = 0;             //   and those of an image for the device
+    int imageDeviceType = 0;       // WrongDeviceType: the type the image names,
+    int deviceTypeOffset = 0;      //   the offset of its byte,
+    int controllerDeviceType = 0;  //   and the controller's type
+};
+
 // What a session's operations found and did, as a front end reports it. Detection
 // fills the first part, the update's transfer the second.
 struct SessionReport {
@@ -26,7 +38,7 @@ struct SessionReport {
     bool transferBegan = false;     // the update-mode command went out: the controller may change
     int blocksConfirmed = 0;        // of the controller programmed last
     int blocks = 0;                 // in its region; 0 until a block was confirmed
-    std::string imageProblem;       // why the update refused its image file, in plain words
+    ImageProblem imageProblem;      // why the update refused its image file
     int imageBytes = 0;             // of the image the update read into DataBuffer; 0: none
 };
 
@@ -72,7 +84,8 @@ public:
     // Sends Command and reads one reply into Response; returns its received length.
     std::int32_t ExchangeCommand(const std::string& Command);
     // Programs every controller with the image in DataBuffer; false when a reply
-    // was missing, malformed or carried the wrong checksum.
+    // was missing, malformed or carried the wrong checksum, or when the observer
+    // asked to stop.
     bool ProgramFirmware(const DeviceParameters& Parameters);
 
     // What the steps leave for each other.
@@ -83,17 +96,15 @@ public:
     bool SimpleBusMode = false;        // replies begin with the echo of their command
 
 private:
-    enum class TransferResult { Programmed, Failed, Stopped };
-    TransferResult transfer(const DeviceParameters& parameters);
-
     AdapterLink& link_;
     SessionObserver& observer_;
     Pause pause_;
     std::array<char, 128> identification_{};  // the payload of the answer that identified the controller
     bool adapterFound_ = false;
     bool transferBegan_ = false;
+    bool transferStopped_ = false;  // the last ProgramFirmware ended at the observer's request
     TransferProgress lastProgress_;
-    std::string imageProblem_;
+    ImageProblem imageProblem_;
     int imageBytes_ = 0;
 };
 

@@ -23,13 +23,14 @@ constexpr int kSelectReplyReads = 10;
 
 bool AdapterSession::ProgramFirmware(const DeviceParameters& Parameters)
 {
-    return transfer(Parameters) == TransferResult::Programmed;
-}
-
-AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& Parameters)
-{
+    transferStopped_ = false;
+    // A stop heard before the first command, or midway with the abort command sent.
+    auto stopped = [this] {
+        transferStopped_ = true;
+        return false;
+    };
     if (observer_.stopRequested())
-        return TransferResult::Stopped;
+        return stopped();
     const std::int32_t end = regionEnd(DataBuffer.data(), Parameters.ImageEnd);
     // The loop sends the first block even of an empty region, so there is always one.
     const int blocks = std::max<int>(1, (end - Parameters.ProgramStart) / kBlockBytes);
@@ -49,7 +50,7 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
     for (int controller = 1; controller <= Parameters.MCUCount; ++controller) {
         // A link that did not open would take no command; fail cleanly instead.
         if (!link_.Open())
-            return TransferResult::Failed;
+            return false;
 
         transferBegan_ = true;
         ExchangeCommand(kUpdateModeCommand);  // its reply, or the lack of one, does not matter
@@ -58,10 +59,10 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
         SendCommand(CmdStr);
         for (int reads = 1; link_.Read(Response.data(), std::int32_t(Response.size())) == 0; ++reads) {
             if (reads == kSelectReplyReads)
-                return TransferResult::Failed;
+                return false;
             if (observer_.stopRequested()) {
                 abortTransfer();
-                return TransferResult::Stopped;
+                return stopped();
             }
         }
 
@@ -73,7 +74,7 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
         do {
             if (observer_.stopRequested()) {
                 abortTransfer();
-                return TransferResult::Stopped;
+                return stopped();
             }
             CmdStr.clear();
             link_.PurgeIn();
@@ -86,12 +87,12 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
             const std::int32_t payload = StripEcho(std::int32_t(CmdStr.size()), received);
             if (payload != kChecksumReplyLength || Response[kChecksumReplyLength - 1] != '.') {
                 abortTransfer();
-                return TransferResult::Failed;
+                return false;
             }
             if (decodeChecksumReply(Response.data()) != checksum) {
                 observer_.checksumWrong();
                 abortTransfer();
-                return TransferResult::Failed;
+                return false;
             }
 
             const int percent = progressPercent(blockOffset - Parameters.ProgramStart, end - Parameters.ProgramStart);
@@ -101,7 +102,7 @@ AdapterSession::TransferResult AdapterSession::transfer(const DeviceParameters& 
 
         ExchangeCommand(kEndCommand);  // its reply, or the lack of one, does not matter
     }
-    return TransferResult::Programmed;
+    return true;
 }
 
 }  // namespace zenvar

@@ -11,11 +11,12 @@ UpdateOutcome AdapterSession::Update(const std::string& ImagePath, const std::st
     adapterFound_ = false;
     transferBegan_ = false;
     lastProgress_ = {};
-    imageProblem_.clear();
+    imageProblem_ = {};
     imageBytes_ = 0;
     ImageFile file;
     if (!file.open(ImagePath)) {
-        imageProblem_ = file.openFailure();
+        imageProblem_.kind = ImageProblem::Kind::CannotOpen;
+        imageProblem_.openFailure = file.openFailure();
         return UpdateOutcome::FileOpenError;
     }
     // Detection and the transfer close the link themselves; this covers every other
@@ -33,26 +34,24 @@ UpdateOutcome AdapterSession::Update(const std::string& ImagePath, const std::st
 
     // The size is looked at only now, after the adapter has answered.
     if (const std::int64_t size = file.size(); size != parameters->ImageSize) {
-        imageProblem_ = (size < 0 ? std::string("its size cannot be told")
-                                  : "it holds " + std::to_string(size) + " bytes") +
-                        "; an image for this device holds " + std::to_string(parameters->ImageSize);
+        imageProblem_.kind = ImageProblem::Kind::WrongSize;
+        imageProblem_.size = size;
+        imageProblem_.imageSize = parameters->ImageSize;
         return UpdateOutcome::WrongFileSize;
     }
     file.readFromStart(DataBuffer.data(), parameters->ImageSize);
     imageBytes_ = parameters->ImageSize;
     if (const int imageType = DataBuffer[std::size_t(parameters->DeviceTypeOffset)]; imageType != deviceType) {
-        imageProblem_ = "it is for device type " + std::to_string(imageType) + " (the byte at offset " +
-                        std::to_string(parameters->DeviceTypeOffset) + "); the controller is type " +
-                        std::to_string(deviceType);
+        imageProblem_.kind = ImageProblem::Kind::WrongDeviceType;
+        imageProblem_.imageDeviceType = imageType;
+        imageProblem_.deviceTypeOffset = parameters->DeviceTypeOffset;
+        imageProblem_.controllerDeviceType = deviceType;
         return UpdateOutcome::WrongDevice;
     }
 
-    switch (transfer(*parameters)) {
-    case TransferResult::Programmed: return UpdateOutcome::Completed;
-    case TransferResult::Stopped: return UpdateOutcome::Interrupted;
-    case TransferResult::Failed: break;
-    }
-    return UpdateOutcome::TransferFailed;
+    if (ProgramFirmware(*parameters))
+        return UpdateOutcome::Completed;
+    return transferStopped_ ? UpdateOutcome::Interrupted : UpdateOutcome::TransferFailed;
 }
 
 }  // namespace zenvar

@@ -15,5 +15,7 @@ inline constexpr char kUpdateFailed[] = "Firmware update failed. Cycle power to 
 inline constexpr char kUpdateComplete[] = "Update Complete. Turn off power.";
 inline constexpr char kUpdateInterrupted[] =
     "Update interrupted. The controller is left without complete firmware: cycle power to adapter and update again.";
+inline constexpr char kInterruptedBeforeTransfer[] =
+    "Interrupted before the transfer began; nothing was sent to the controller.";
 
 }  // namespace zenvar

@@ -34,4 +34,9 @@ const char* outcomeWord(UpdateOutcome outcome)
     return "";
 }
 
+const char* controllerStateWord(bool bootloader)
+{
+    return bootloader ? "bootloader" : "firmware";
+}
+
 }  // namespace zenvar

@@ -18,5 +18,8 @@ enum class UpdateOutcome {
 const char* outcomeMessage(UpdateOutcome outcome);
 // A word for scripts and records: "completed", "transfer-failed", ...
 const char* outcomeWord(UpdateOutcome outcome);
+// What detection found the controller running, as scripts and logs name it:
+// "bootloader" or "firmware".
+const char* controllerStateWord(bool bootloader);
 
 }  // namespace zenvar

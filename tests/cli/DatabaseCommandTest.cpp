@@ -24,12 +24,13 @@ struct Outcome {
 
 Outcome run(const std::vector<std::string>& arguments)
 {
-    const flash::FlashOptions options = flash::parseCommandLine(arguments);
+    const flash::CommandLine options = flash::parseCommandLine(arguments);
     std::ostringstream out;
     std::ostringstream err;
     Outcome result;
-    result.status = options.command == flash::Command::History ? flash::runHistory(options, out, err)
-                                                               : flash::runInitDatabase(options, out, err);
+    result.status = options.command == flash::Command::History
+                        ? flash::runHistory(options.database, options.output, out, err)
+                        : flash::runInitDatabase(options.database, options.output, out, err);
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -94,7 +95,15 @@ TEST_F(DatabaseCommand, HistoryPrintsEveryUpdateOfTheUnitOldestFirst)
     ASSERT_EQ(json.status, 0) << json.err;
     const std::vector<std::string> objects = textLines(json.out);
     ASSERT_EQ(objects.size(), 2u);
-    const auto oldest = nlohmann::json::parse(objects[0]);
+    const auto oldest = nlohmann::ordered_json::parse(objects[0]);
+    // The CSV's columns between the time and the station before them and the id and
+    // the program's version after them, in this order, for scripts that read them so.
+    std::vector<std::string> members;
+    for (const auto& [name, value] : oldest.items())
+        members.push_back(name);
+    EXPECT_EQ(members, (std::vector<std::string>{"time", "station", "interface", "hardwareAddress", "state", "version",
+                                                 "outcome", "exitStatus", "message", "seconds", "image", "imageSha256",
+                                                 "record", "id", "programVersion"}));
     EXPECT_EQ(oldest["station"], "bench-1");
     EXPECT_EQ(oldest["interface"], first.row.interface);
     EXPECT_EQ(oldest["hardwareAddress"], "02:00:00:07:00:02");

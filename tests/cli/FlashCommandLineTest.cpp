@@ -12,7 +12,7 @@
 namespace {
 
 using flash::Command;
-using flash::FlashOptions;
+using flash::CommandLine;
 using Arguments = std::vector<std::string>;
 
 TEST(FlashCommandLine, AcceptsEachCommandWithItsOptions)
@@ -60,43 +60,61 @@ TEST(FlashCommandLine, AcceptsEachCommandWithItsOptions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        const FlashOptions options = flash::parseCommandLine(c.arguments);
+        const CommandLine options = flash::parseCommandLine(c.arguments);
         EXPECT_EQ(options.command, c.command);
-        EXPECT_EQ(options.host, c.host);
-        EXPECT_EQ(options.imagePath, c.image);
-        EXPECT_EQ(options.tracePath, c.trace);
-        EXPECT_EQ(options.json, c.json);
-        EXPECT_EQ(options.quiet, c.quiet);
+        EXPECT_EQ(options.run.host, c.host);
+        EXPECT_EQ(options.run.imagePath, c.image);
+        EXPECT_EQ(options.run.tracePath, c.trace);
+        EXPECT_EQ(options.output.json, c.json);
+        EXPECT_EQ(options.output.quiet, c.quiet);
     }
+}
+
+// What each command does at every adapter it talks to: scan detects behind each
+// interface, a line updates every unit; and whether it keeps records.
+TEST(FlashCommandLine, EachCommandAsksForItsOperationAtEachAdapter)
+{
+    using station::Operation;
+    const std::pair<Arguments, Operation> cases[] = {
+        {{"version"}, Operation::Version}, {{"update", "FW.ZNVF"}, Operation::Update},
+        {{"detect"}, Operation::Detect},   {{"scan"}, Operation::Detect},
+        {{"line", "FW.ZNVF"}, Operation::Update},
+    };
+    for (const auto& [arguments, operation] : cases) {
+        const CommandLine parsed = flash::parseCommandLine(arguments);
+        EXPECT_EQ(parsed.run.operation, operation) << ::testing::PrintToString(arguments);
+        EXPECT_TRUE(parsed.run.record);
+    }
+    EXPECT_FALSE(flash::parseCommandLine({"--no-record", "scan"}).run.record);
 }
 
 TEST(FlashCommandLine, TheLineTakesItsBatchTheVersionToSkipAndItsLog)
 {
-    const FlashOptions line = flash::parseCommandLine(
+    const CommandLine line = flash::parseCommandLine(
         {"--interface", "bench1", "--skip-version", "10.00.FE", "--units", "50", "--log", "day.csv", "line", "FW.ZNVF"});
     EXPECT_EQ(line.command, Command::Line);
-    EXPECT_EQ(line.imagePath, "FW.ZNVF");
-    EXPECT_EQ(line.skipVersion, "10.00.FE");
-    EXPECT_EQ(line.units, 50);
-    EXPECT_EQ(line.logPath, "day.csv");
-    const FlashOptions endless = flash::parseCommandLine({"line", "FW.ZNVF"});
-    EXPECT_EQ(endless.units, std::nullopt);
-    EXPECT_EQ(endless.skipVersion, std::nullopt);
-    EXPECT_EQ(endless.logPath, "");
+    EXPECT_EQ(line.run.imagePath, "FW.ZNVF");
+    EXPECT_EQ(line.line.skipVersion, "10.00.FE");
+    EXPECT_EQ(line.line.units, 50);
+    EXPECT_EQ(line.line.logPath, "day.csv");
+    const CommandLine endless = flash::parseCommandLine({"line", "FW.ZNVF"});
+    EXPECT_EQ(endless.line.units, std::nullopt);
+    EXPECT_EQ(endless.line.skipVersion, std::nullopt);
+    EXPECT_EQ(endless.line.logPath, "");
 }
 
 TEST(FlashCommandLine, TheDatabasesCommandsTakeTheConnectionAndAUnitsAddressInAnyForm)
 {
     const std::string connection = "Driver={PostgreSQL Unicode};Server=db;PWD={a;b}";
-    const FlashOptions init = flash::parseCommandLine({"--database", connection, "init-database"});
+    const CommandLine init = flash::parseCommandLine({"--database", connection, "init-database"});
     EXPECT_EQ(init.command, Command::InitDatabase);
-    EXPECT_EQ(init.database, connection);
+    EXPECT_EQ(init.database.connection, connection);
     for (const std::string typed : {"AA:BB:cc:dd:ee:0F", "aa-bb-CC-dd-ee-0f"}) {
-        const FlashOptions history = flash::parseCommandLine({"--json", "history", typed, "--database=DSN=production"});
+        const CommandLine history = flash::parseCommandLine({"--json", "history", typed, "--database=DSN=production"});
         EXPECT_EQ(history.command, Command::History);
-        EXPECT_EQ(history.hardwareAddress, "aa:bb:cc:dd:ee:0f");
-        EXPECT_EQ(history.database, "DSN=production");
-        EXPECT_TRUE(history.json);
+        EXPECT_EQ(history.database.hardwareAddress, "aa:bb:cc:dd:ee:0f");
+        EXPECT_EQ(history.database.connection, "DSN=production");
+        EXPECT_TRUE(history.output.json);
     }
 }
 

@@ -20,8 +20,13 @@
 
 namespace {
 
-using flash::Command;
-using flash::FlashOptions;
+using station::Operation;
+
+// A run as the command line asks for it: the request and how to show it.
+struct Options {
+    flash::RunRequest run;
+    flash::OutputChoice output;
+};
 
 struct RunResult {
     int status = -1;
@@ -29,14 +34,15 @@ struct RunResult {
     nlohmann::ordered_json result;   // standard output with --json, parsed
 };
 
-RunResult run(const FlashOptions& options, ScriptedLink& link, record::OperationRecord* kept, bool onTerminal = false)
+RunResult run(Options options, ScriptedLink& link, record::OperationRecord* kept, bool onTerminal = false)
 {
     RunResult result;
     std::ostringstream out, messages;
     flash::RunControls controls{link.pause(), {[] {}, [] { return false; }}};
-    result.status = flash::runCommand(options, link, {out, messages, onTerminal, nullptr, kept}, controls);
+    options.output.terminal = onTerminal;
+    result.status = flash::runCommand(options.run, link, {out, messages, options.output}, {nullptr, kept}, controls);
     result.messages = messages.str();
-    if (options.json)
+    if (options.output.json)
         result.result = nlohmann::ordered_json::parse(out.str());
     return result;
 }
@@ -73,16 +79,16 @@ TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
     for (const bool asJson : {false, true}) {
         SCOPED_TRACE(asJson ? "--json" : "text");
         std::filesystem::remove_all(records());
-        FlashOptions options;
-        options.command = Command::Update;
-        options.host = "127.0.0.1";
-        options.json = asJson;
-        options.quiet = true;
-        options.imagePath = image();
+        Options options;
+        options.run.operation = Operation::Update;
+        options.run.host = "127.0.0.1";
+        options.output.json = asJson;
+        options.output.quiet = true;
+        options.run.imagePath = image();
         sim::SimOptions adapter;
         adapter.wrongChecksumAtBlock = 2;
         ScriptedLink link(adapter);
-        const auto kept = flash::startRecord(options, "", nullptr);
+        const auto kept = flash::startRecord(options.run, "", nullptr);
         ASSERT_TRUE(kept && kept->good());
 
         const RunResult result = run(options, link, kept.get());
@@ -98,7 +104,7 @@ TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
         }
 
         const std::string text = fileText(listed[0].path);
-        EXPECT_THAT(text, ::testing::HasSubstr("\noperation: update\ntarget: 127.0.0.1\nimage: " + options.imagePath + "\n"));
+        EXPECT_THAT(text, ::testing::HasSubstr("\noperation: update\ntarget: 127.0.0.1\nimage: " + options.run.imagePath + "\n"));
         EXPECT_THAT(text, ::testing::ContainsRegex("\nimage sha256: [0-9a-f]{64}\n"));
         // Every datagram the adapter received, in order, and every reply it gave.
         std::vector<std::string> sent, received;
@@ -125,22 +131,22 @@ TEST_F(RecordedRun, AFailedUpdateKeepsEveryDatagramAndNamesItsRecord)
         EXPECT_THAT(text, ::testing::EndsWith("exit status: 6\n"));
     }
 
-    FlashOptions options;
-    options.command = Command::Version;
-    options.record = false;
-    EXPECT_EQ(flash::startRecord(options, "", nullptr), nullptr);
+    Options options;
+    options.run.operation = Operation::Version;
+    options.run.record = false;
+    EXPECT_EQ(flash::startRecord(options.run, "", nullptr), nullptr);
 }
 
 // On a terminal the progress is one line drawn over and over: the record holds it as
 // the user saw it last, after the other lines shown.
 TEST_F(RecordedRun, TheRecordHoldsTheProgressLineAsLastDrawn)
 {
-    FlashOptions options;
-    options.command = Command::Update;
-    options.host = "127.0.0.1";
-    options.imagePath = image();
+    Options options;
+    options.run.operation = Operation::Update;
+    options.run.host = "127.0.0.1";
+    options.run.imagePath = image();
     ScriptedLink link;
-    auto kept = flash::startRecord(options, "", nullptr);
+    auto kept = flash::startRecord(options.run, "", nullptr);
     const RunResult result = run(options, link, kept.get(), true);
     kept.reset();
     ASSERT_EQ(result.status, 0) << result.messages;

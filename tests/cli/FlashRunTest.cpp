@@ -19,9 +19,14 @@
 
 namespace {
 
-using flash::Command;
-using flash::FlashOptions;
+using station::Operation;
 using json = nlohmann::ordered_json;
+
+// A run as the command line asks for it: the request and how to show it.
+struct Options {
+    flash::RunRequest run;
+    flash::OutputChoice output;
+};
 
 struct RunResult {
     int status = -1;
@@ -32,16 +37,16 @@ struct RunResult {
 
 // Runs options against the adapter over a scripted link. stopAt: the request to stop
 // comes at the session's ask with this number (from 1), 0 never.
-RunResult run(FlashOptions options, ScriptedLink& link, int stopAt = 0)
+RunResult run(const Options& options, ScriptedLink& link, int stopAt = 0)
 {
     RunResult result;
     std::ostringstream out, messages;
     int asks = 0;
     flash::RunControls controls{link.pause(), {[] {}, [&] { return ++asks == stopAt; }}};
-    result.status = flash::runCommand(options, link, {out, messages, false, nullptr}, controls);
+    result.status = flash::runCommand(options.run, link, {out, messages, options.output}, {}, controls);
     result.out = out.str();
     result.messages = messages.str();
-    if (options.json)
+    if (options.output.json)
         result.result = json::parse(result.out);  // raises on anything that is not one JSON text
     return result;
 }
@@ -82,7 +87,7 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
     refused.erase(refused.find('\r'), 1);
     struct Case {
         const char* name;
-        Command command;
+        Operation operation;
         std::function<std::string(FlashRun&)> imagePath;  // update only
         std::function<void(ScriptedLink&)> arrange;
         int stopAt;
@@ -97,48 +102,48 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
     const auto fine = [](ScriptedLink&) {};
     const auto anImage = [](FlashRun& t) { return t.image(); };
     const Case cases[] = {
-        {"completed", Command::Update, anImage, fine, 0, 0, "completed", zenvar::kUpdateComplete,
+        {"completed", Operation::Update, anImage, fine, 0, 0, "completed", zenvar::kUpdateComplete,
          std::string(zenvar::kUpdateComplete) + "\n"},
-        {"file cannot be opened", Command::Update, [](FlashRun& t) { return t.folder.file("NONE.ZNVF").string(); },
+        {"file cannot be opened", Operation::Update, [](FlashRun& t) { return t.folder.file("NONE.ZNVF").string(); },
          fine, 0, 3, "file-open-error", zenvar::kFileOpenError, "", "{image}: {reason}."},
-        {"wrong size", Command::Update, [](FlashRun& t) { return t.image(65535, 254, 1000); }, fine, 0, 3,
+        {"wrong size", Operation::Update, [](FlashRun& t) { return t.image(65535, 254, 1000); }, fine, 0, 3,
          "wrong-file-size", zenvar::kNotAFirmwareFile, "",
          "{image}: it holds 1000 bytes; an image for this device holds 65536."},
-        {"for another device", Command::Update, [](FlashRun& t) { return t.image(65535, 253); }, fine, 0, 3,
+        {"for another device", Operation::Update, [](FlashRun& t) { return t.image(65535, 253); }, fine, 0, 3,
          "file-for-another-device", zenvar::kFileForAnotherAdapter, "",
          "{image}: it is for device type 253 (the byte at offset 3068); the controller is type 254."},
-        {"no adapter", Command::Update, anImage, adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0,
+        {"no adapter", Operation::Update, anImage, adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0,
          4, "no-adapter", zenvar::kCannotConnect, ""},
-        {"unsupported device", Command::Update, anImage,
+        {"unsupported device", Operation::Update, anImage,
          adapterWith([](sim::SimOptions& o) { o.deviceType = 200; }), 0, 5, "unsupported-device",
          zenvar::kDeviceNotSupported, ""},
-        {"unreadable device type", Command::Update, anImage,
+        {"unreadable device type", Operation::Update, anImage,
          adapterWith([](sim::SimOptions& o) { o.version = "1000ZZ"; }), 0, 5, "unreadable-device-type",
          "'ZZ' is not a valid hexadecimal device type in the adapter's firmware reply.", ""},
-        {"transfer failed", Command::Update, anImage,
+        {"transfer failed", Operation::Update, anImage,
          adapterWith([](sim::SimOptions& o) { o.noReplyAtBlock = 2; }), 0, 6, "transfer-failed",
          zenvar::kUpdateFailed, ""},
-        {"socket error", Command::Update, anImage, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1, "system-error",
+        {"socket error", Operation::Update, anImage, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1, "system-error",
          refused, "", refusedCause},
-        {"interrupted before the transfer began", Command::Update, anImage, fine, 1, 130, "interrupted",
+        {"interrupted before the transfer began", Operation::Update, anImage, fine, 1, 130, "interrupted",
          interruptedBefore, ""},
-        {"interrupted during the transfer", Command::Update, anImage, fine, 3, 130, "interrupted",
+        {"interrupted during the transfer", Operation::Update, anImage, fine, 3, 130, "interrupted",
          zenvar::kUpdateInterrupted, ""},
-        {"version", Command::Version, nullptr, fine, 0, 0, "version", "10.00.FE", "10.00.FE\n"},
-        {"version of the boot loader", Command::Version, nullptr,
+        {"version", Operation::Version, nullptr, fine, 0, 0, "version", "10.00.FE", "10.00.FE\n"},
+        {"version of the boot loader", Operation::Version, nullptr,
          adapterWith([](sim::SimOptions& o) { o.bootloaderState = true; }), 0, 0, "version",
          zenvar::kReadyForUpdating, std::string(zenvar::kReadyForUpdating) + "\n"},
-        {"version, no adapter", Command::Version, nullptr,
+        {"version, no adapter", Operation::Version, nullptr,
          adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", zenvar::kCannotConnect,
          ""},
-        {"version, socket error", Command::Version, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
+        {"version, socket error", Operation::Version, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
          "system-error", refused, "", refusedCause},
-        {"detect found", Command::Detect, nullptr, fine, 0, 0, "found", "", "Adapter found: 127.0.0.1:11880 answered."},
-        {"detect, nothing answers", Command::Detect, nullptr,
+        {"detect found", Operation::Detect, nullptr, fine, 0, 0, "found", "", "Adapter found: 127.0.0.1:11880 answered."},
+        {"detect, nothing answers", Operation::Detect, nullptr,
          adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0, 4, "no-adapter", "",
          std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"},
         // The report on standard output tells the error and its meaning; the JSON does too.
-        {"detect, socket error", Command::Detect, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
+        {"detect, socket error", Operation::Detect, nullptr, [](ScriptedLink& l) { l.raiseOnRead = 1; }, 0, 1,
          "system-error", refused, std::string(zenvar::kCannotConnect) + "\nTried 127.0.0.1, UDP port 11880.\n"
                              "The system reported: " + refusedOnOneLine + "\n", refusedCause},
     };
@@ -146,13 +151,13 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
     for (const Case& c : cases) {
         for (const bool asJson : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (asJson ? ", --json" : ""));
-            FlashOptions options;
-            options.command = c.command;
-            options.host = "127.0.0.1";
-            options.json = asJson;
-            options.quiet = true;
+            Options options;
+            options.run.operation = c.operation;
+            options.run.host = "127.0.0.1";
+            options.output.json = asJson;
+            options.output.quiet = true;
             if (c.imagePath)
-                options.imagePath = c.imagePath(*this);
+                options.run.imagePath = c.imagePath(*this);
             ScriptedLink link;
             c.arrange(link);
 
@@ -160,20 +165,20 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
 
             std::string detail = c.detail;
             if (const auto at = detail.find("{image}"); at != std::string::npos)
-                detail.replace(at, 7, options.imagePath);
+                detail.replace(at, 7, options.run.imagePath);
             if (const auto at = detail.find("{reason}"); at != std::string::npos) {
                 // The system's own words, which differ between systems.
                 zenvar::ImageFile missing;
-                ASSERT_FALSE(missing.open(options.imagePath));
+                ASSERT_FALSE(missing.open(options.run.imagePath));
                 ASSERT_FALSE(missing.openFailure().empty());
                 detail.replace(at, 8, missing.openFailure());
             }
             EXPECT_EQ(result.status, c.status);
             // Standard error tells the failure, but for detect's report, which says it itself.
-            const bool failed = c.status != 0 && !c.message.empty() && (c.command != Command::Detect || asJson);
+            const bool failed = c.status != 0 && !c.message.empty() && (c.operation != Operation::Detect || asJson);
             EXPECT_EQ(result.messages, failed ? c.message + "\n" + (detail.empty() ? "" : detail + "\n") : "");
             if (asJson) {
-                EXPECT_EQ(result.result["operation"], operations[int(c.command)]);
+                EXPECT_EQ(result.result["operation"], operations[int(c.operation)]);
                 EXPECT_EQ(result.result["outcome"], c.outcome);
                 EXPECT_EQ(result.result["exitStatus"], c.status);
                 EXPECT_EQ(result.result["message"], c.message);
@@ -193,22 +198,55 @@ TEST_F(FlashRun, EveryOutcomeHasItsMessageJsonAndExitStatus)
     }
 }
 
+// Until the device is accepted Ctrl+C ends the program at once, nothing having been
+// changed; from then on it is deferred, so that the transfer can abort cleanly.
+TEST_F(FlashRun, CtrlCIsDeferredOnceTheDeviceIsAcceptedAndNotBefore)
+{
+    const struct {
+        const char* name;
+        Operation operation;
+        std::function<void(ScriptedLink&)> arrange;
+        int deferrals;
+    } cases[] = {
+        {"a completed update", Operation::Update, [](ScriptedLink&) {}, 1},
+        {"an unsupported device", Operation::Update, adapterWith([](sim::SimOptions& o) { o.deviceType = 200; }), 0},
+        {"no adapter", Operation::Update, adapterWith([](sim::SimOptions& o) { o.silent = true; }), 0},
+        {"the version", Operation::Version, [](ScriptedLink&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.run.operation = c.operation;
+        options.run.host = "127.0.0.1";
+        options.output.quiet = true;
+        if (c.operation == Operation::Update)
+            options.run.imagePath = image();
+        ScriptedLink link;
+        c.arrange(link);
+        int deferrals = 0;
+        std::ostringstream out, messages;
+        const flash::RunControls controls{link.pause(), {[&] { ++deferrals; }, [] { return false; }}};
+        flash::runCommand(options.run, link, {out, messages, options.output}, {}, controls);
+        EXPECT_EQ(deferrals, c.deferrals);
+    }
+}
+
 // Every member of the JSON, in its order, for each command in either state of the
 // controller and either bus mode.
 TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
 {
     for (const bool bootloader : {false, true}) {
         for (const bool simpleBus : {false, true}) {
-            for (const Command command : {Command::Version, Command::Update, Command::Detect}) {
+            for (const Operation command : {Operation::Version, Operation::Update, Operation::Detect}) {
                 SCOPED_TRACE(std::string(bootloader ? "boot loader" : "firmware") +
                              (simpleBus ? ", simple bus" : ", plain") + ", command " + std::to_string(int(command)));
-                FlashOptions options;
-                options.command = command;
-                options.host = "127.0.0.1";
-                options.json = true;
-                options.quiet = true;
-                if (command == Command::Update)
-                    options.imagePath = image(4095);  // two blocks
+                Options options;
+                options.run.operation = command;
+                options.run.host = "127.0.0.1";
+                options.output.json = true;
+                options.output.quiet = true;
+                if (command == Operation::Update)
+                    options.run.imagePath = image(4095);  // two blocks
                 sim::SimOptions adapter;
                 adapter.bootloaderState = bootloader;
                 adapter.version = "1234";
@@ -222,7 +260,7 @@ TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
                     members.push_back(member.key());
                 std::vector<std::string> expected = {"operation", "outcome",       "exitStatus", "message", "host",
                                                      "hardwareAddress", "state", "simpleBusMode", "deviceType"};
-                if (command == Command::Update)
+                if (command == Operation::Update)
                     expected.insert(expected.end(), {"blocksSent", "blocks"});
                 else
                     expected.push_back("version");
@@ -232,7 +270,7 @@ TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
                 EXPECT_TRUE(result["hardwareAddress"].is_null()) << "loopback has no neighbour entry";
                 EXPECT_EQ(result["simpleBusMode"], simpleBus);
                 EXPECT_EQ(result["deviceType"], 254);
-                if (command == Command::Update) {
+                if (command == Operation::Update) {
                     EXPECT_EQ(result["outcome"], "completed");
                     EXPECT_EQ(result["blocksSent"], 2);
                     EXPECT_EQ(result["blocks"], 2);
@@ -247,12 +285,12 @@ TEST_F(FlashRun, JsonTellsTheStateBusModeTypeAndVersionAsFound)
 
 TEST_F(FlashRun, JsonOfAnUpdateThatFoundNothingHasNoStateAndNoBlocks)
 {
-    FlashOptions options;
-    options.command = Command::Update;
-    options.host = "127.0.0.1";
-    options.json = true;
-    options.quiet = true;
-    options.imagePath = image();
+    Options options;
+    options.run.operation = Operation::Update;
+    options.run.host = "127.0.0.1";
+    options.output.json = true;
+    options.output.quiet = true;
+    options.run.imagePath = image();
     ScriptedLink link;
     adapterWith([](sim::SimOptions& o) { o.silent = true; })(link);
     const json result = run(options, link).result;
@@ -266,11 +304,11 @@ TEST_F(FlashRun, JsonOfAnUpdateThatFoundNothingHasNoStateAndNoBlocks)
 // An image blank after the region start is one block, and the count says so.
 TEST_F(FlashRun, AnImageBlankFromTheRegionStartIsOneBlock)
 {
-    FlashOptions options;
-    options.command = Command::Update;
-    options.host = "127.0.0.1";
-    options.json = true;
-    options.imagePath = image(3068);
+    Options options;
+    options.run.operation = Operation::Update;
+    options.run.host = "127.0.0.1";
+    options.output.json = true;
+    options.run.imagePath = image(3068);
     ScriptedLink link;
     const RunResult result = run(options, link);
     EXPECT_EQ(result.result["outcome"], "completed");
@@ -283,10 +321,10 @@ TEST_F(FlashRun, AnImageBlankFromTheRegionStartIsOneBlock)
 TEST_F(FlashRun, VersionBytesBeyondAsciiBecomeValidUtf8)
 {
     for (const bool asJson : {false, true}) {
-        FlashOptions options;
-        options.command = Command::Version;
-        options.host = "127.0.0.1";
-        options.json = asJson;
+        Options options;
+        options.run.operation = Operation::Version;
+        options.run.host = "127.0.0.1";
+        options.output.json = asJson;
         ScriptedLink link;
         adapterWith([](sim::SimOptions& o) { o.version = "\xE9\xFF" "00FE"; })(link);
         const RunResult result = run(options, link);

@@ -29,17 +29,18 @@ using json = nlohmann::json;
 TEST(LineCommand, ALogThatCannotBeOpenedStopsTheLineBeforeItStarts)
 {
     TempDir folder;
-    flash::FlashOptions options;
+    flash::CommandLine options;
     options.command = flash::Command::Line;
-    options.host = "127.0.0.1";
-    options.imagePath = folder.file("FW.ZNVF").string();
-    writeFile(options.imagePath, makeImage(60'000));
+    options.run.operation = station::Operation::Update;
+    options.run.host = "127.0.0.1";
+    options.run.imagePath = folder.file("FW.ZNVF").string();
+    writeFile(options.run.imagePath, makeImage(60'000));
     // A file where its folder would be, which no folder can be made in place of.
     writeFile(folder.file("a-file"), {'x'});
-    options.logPath = folder.file("a-file").string() + "/line.csv";
+    options.line.logPath = folder.file("a-file").string() + "/line.csv";
     std::ostringstream out, messages;
-    EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kSystemError);
-    EXPECT_NE(messages.str().find("cannot append to the production log " + options.logPath + ": "), std::string::npos)
+    EXPECT_EQ(flash::runLine(options.run, options.line, {out, messages, options.output}), flash::kSystemError);
+    EXPECT_NE(messages.str().find("cannot append to the production log " + options.line.logPath + ": "), std::string::npos)
         << messages.str();
     EXPECT_EQ(out.str(), "");
 }
@@ -54,14 +55,15 @@ TEST(LineCommand, WhatIsNoProductionLogStopsTheLineBeforeItStartsNamingWhatWasFo
     };
     for (const auto& [log, reason] : cases) {
         SCOPED_TRACE(log);
-        flash::FlashOptions options;
+        flash::CommandLine options;
         options.command = flash::Command::Line;
-        options.host = "127.0.0.1";
-        options.imagePath = folder.file("FW.ZNVF").string();
-        writeFile(options.imagePath, makeImage(60'000));
-        options.logPath = log;
+        options.run.operation = station::Operation::Update;
+        options.run.host = "127.0.0.1";
+        options.run.imagePath = folder.file("FW.ZNVF").string();
+        writeFile(options.run.imagePath, makeImage(60'000));
+        options.line.logPath = log;
         std::ostringstream out, messages;
-        EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kSystemError);
+        EXPECT_EQ(flash::runLine(options.run, options.line, {out, messages, options.output}), flash::kSystemError);
         EXPECT_EQ(messages.str(), "zenvar-flash: cannot append to the production log " + log + ": " + reason + "\n");
         EXPECT_EQ(out.str(), "");
     }
@@ -80,18 +82,19 @@ TEST(LineCommand, AnImageThatCannotBeOpenedStopsTheLineBeforeItStarts)
         // "No such file or directory", in the system's words, as the single update tells it.
         zenvar::ImageFile file;
         ASSERT_FALSE(file.open(c.image));
-        flash::FlashOptions options;
+        flash::CommandLine options;
         options.command = flash::Command::Line;
-        options.host = "127.0.0.1";
-        options.imagePath = c.image;
-        options.logPath = folder.file("line.csv").string();
+        options.run.operation = station::Operation::Update;
+        options.run.host = "127.0.0.1";
+        options.run.imagePath = c.image;
+        options.line.logPath = folder.file("line.csv").string();
         // Were the image not looked at, the line would end at once: its batch is empty.
-        options.units = 0;
+        options.line.units = 0;
         std::ostringstream out, messages;
-        EXPECT_EQ(flash::runLine(options, {out, messages, false}), flash::kFileRefused);
+        EXPECT_EQ(flash::runLine(options.run, options.line, {out, messages, options.output}), flash::kFileRefused);
         EXPECT_EQ(messages.str(), "File open error.\n" + c.image + ": " + file.openFailure() + ".\n");
         EXPECT_EQ(out.str(), "");
-        EXPECT_FALSE(std::filesystem::exists(options.logPath));
+        EXPECT_FALSE(std::filesystem::exists(options.line.logPath));
     }
 }
 
@@ -109,13 +112,13 @@ TEST(LineCommand, AnInterfaceThatCannotBeAPlaceStopsTheLineBeforeItStarts)
         BenchSource bench;
         bench.inUse = each.inUse;
         bench.gone = each.gone;
-        flash::FlashOptions options;
-        options.command = flash::Command::Line;
-        options.interfaces = {"pc1", "pc2"};
-        options.imagePath = folder.file("FW.ZNVF").string();
-        writeFile(options.imagePath, makeImage(60'000));
+        flash::RunRequest run;
+        run.operation = station::Operation::Update;
+        run.interfaces = {"pc1", "pc2"};
+        run.imagePath = folder.file("FW.ZNVF").string();
+        writeFile(run.imagePath, makeImage(60'000));
         std::ostringstream out, messages;
-        EXPECT_EQ(flash::runLine(options, {out, messages, false}, bench, {[] {}}), flash::kSystemError);
+        EXPECT_EQ(flash::runLine(run, {}, {out, messages, {}}, bench, {[] {}}), flash::kSystemError);
         EXPECT_EQ(messages.str(), "zenvar-flash: " + each.said + "\n");
         EXPECT_EQ(out.str(), "");
         EXPECT_TRUE(bench.opened.empty());
@@ -165,13 +168,14 @@ protected:
                     keyboard.press(presses);
             };
         };
-        flash::FlashOptions options;
+        flash::CommandLine options;
         options.command = flash::Command::Line;
-        options.interfaces = {"pc1"};
-        options.imagePath = image_.string();
-        options.json = true;
-        options.record = false;
-        const int exitStatus = flash::runLine(options, {out, messages, false}, bench,
+        options.run.operation = station::Operation::Update;
+        options.run.interfaces = {"pc1"};
+        options.run.imagePath = image_.string();
+        options.run.record = false;
+        options.output.json = true;
+        const int exitStatus = flash::runLine(options.run, options.line, {out, messages, options.output}, bench,
                                               {[] {}, [this] { return keyboard.presses(); }, status});
         sent = bench.places.at(0)->link.sentCommands();
         return exitStatus;

@@ -33,8 +33,7 @@ station::UnitResult unitAt(const std::string& interfaceName, UnitOutcome outcome
     if (outcome != UnitOutcome::Skipped) {
         unit.update.operation = station::Operation::Update;
         unit.update.status = outcome == UnitOutcome::Updated ? station::kSuccess : station::kTransferFailed;
-        unit.update.outcome = outcome == UnitOutcome::Updated ? "completed" : "transfer-failed";
-        unit.update.message = "m";
+        unit.update.outcome = outcome == UnitOutcome::Updated ? station::Outcome::Completed : station::Outcome::TransferFailed;
         // What answered the update's own detection later: the unit is the one that answered the probe.
         unit.update.hardwareAddress = "02:00:00:00:01:0b";
         unit.update.report.blocksConfirmed = 3;
@@ -64,10 +63,10 @@ TEST(LineDisplay, EveryUnitsJsonHasTheMembersOfASingleUpdateAndWhereItStood)
         {unitAt("pc1", UnitOutcome::Failed, true), bootloader, "transfer-failed", "02:00:00:00:01:0a"},
         {unitAt("pc1", UnitOutcome::Skipped, false), skipped, "skipped", "02:00:00:00:01:0a"},
     };
-    flash::FlashOptions options;
+    const flash::RunRequest run;
     for (const auto& each : cases) {
         SCOPED_TRACE(each.outcome);
-        const nlohmann::ordered_json json = flash::unitJson(each.unit, options);
+        const nlohmann::ordered_json json = flash::unitJson(each.unit, run);
         EXPECT_EQ(memberNames(json), each.members);
         EXPECT_EQ(json["outcome"], each.outcome);
         EXPECT_EQ(json["interface"], "pc1");
@@ -79,12 +78,13 @@ TEST(LineDisplay, EveryUnitsJsonHasTheMembersOfASingleUpdateAndWhereItStood)
 
 TEST(LineDisplay, TheTableIsDrawnWholeAgainBelowANoteOfTheLog)
 {
-    flash::FlashOptions options;
-    options.logPath = "line.csv";
+    const flash::RunRequest run;
+    flash::LineRequest line;
+    line.logPath = "line.csv";
     std::ostringstream out, messages;
-    const flash::Streams streams{out, messages, true};
+    const flash::Output output{out, messages, {false, false, true}};
     const std::vector<std::string> names{"pc1", "pc2"};
-    flash::LineDisplay display(options, streams, names);
+    flash::LineDisplay display(run, line, output, names);
     flash::LineBoard::News news;
     news.places.resize(2);
     const std::string table = "\r\x1b[2K" + flash::placeRow("pc1", news.places[0], 3) + "\n\r\x1b[2K" +
@@ -120,14 +120,14 @@ TEST(LineDisplay, WhatTheLogCouldNotDoIsSaidEvenQuietAndTheRowsThatWaitWhenNot)
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.quiet ? "quiet" : "plain lines");
-        flash::FlashOptions options;
-        options.logPath = "line.csv";
-        options.quiet = each.quiet;
+        const flash::RunRequest run;
+        flash::LineRequest line;
+        line.logPath = "line.csv";
         std::ostringstream out, messages;
-        const flash::Streams streams{out, messages, false};
+        const flash::Output output{out, messages, {false, each.quiet, false}};
         const std::vector<std::string> names{"pc1"};
         flash::LineBoard board(names);
-        flash::LineDisplay display(options, streams, names);
+        flash::LineDisplay display(run, line, output, names);
         station::PlaceStatus updating;
         updating.state = station::PlaceState::Updating;
         board.placeChanged(0, updating);
@@ -148,13 +148,13 @@ TEST(LineDisplay, RecordsThatCannotBeKeptAreSaidOnceEvenQuiet)
 {
     for (const bool quiet : {false, true}) {
         SCOPED_TRACE(quiet ? "quiet" : "plain lines");
-        flash::FlashOptions options;
-        options.quiet = quiet;
+        const flash::RunRequest run;
+        const flash::LineRequest line;
         std::ostringstream out, messages;
-        const flash::Streams streams{out, messages, false};
+        const flash::Output output{out, messages, {false, quiet, false}};
         const std::vector<std::string> names{"pc1", "pc2"};
         flash::LineBoard board(names);
-        flash::LineDisplay display(options, streams, names);
+        flash::LineDisplay display(run, line, output, names);
         board.recordNotKept("cannot keep a record of this operation: cannot make /x: Not a directory");
         board.recordNotKept("cannot keep a record of this operation: cannot make /y: Not a directory");
         display.show(board.take(0ms), 0ms);
@@ -213,11 +213,12 @@ TEST(LineBoard, EveryChangeOfStateIsAPlainLineInOrderAndProgressIsNone)
     EXPECT_TRUE(board.take(0ms).lines.empty());
 
     // And the display writes them all, whatever came with them.
-    flash::FlashOptions options;
+    const flash::RunRequest run;
+    const flash::LineRequest line;
     std::ostringstream out, messages;
-    const flash::Streams streams{out, messages, false};
+    const flash::Output output{out, messages, {}};
     const std::vector<std::string> names{"pc1", "pc2"};
-    flash::LineDisplay display(options, streams, names);
+    flash::LineDisplay display(run, line, output, names);
     board.placeChanged(0, placeIn(PlaceState::Updating, "02:00:00:00:01:0b"));
     board.placeChanged(0, placeIn(PlaceState::Done, "02:00:00:00:01:0b"));
     flash::LineBoard::News shown = board.take(0ms);

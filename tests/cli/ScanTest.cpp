@@ -1,8 +1,6 @@
-// scan in-process: which interfaces it lists and which it sends through (never one
-// whose subnet does not hold the adapter's address, so that no datagram for the
-// adapter goes to another network's router); then, over scripted links, a row for
-// every interface of the plan in its order, what a socket error means, in words and
-// with the system's own, and the exit status.
+// scan in-process over scripted links: a row for every interface of the plan in its
+// order, what a socket error means, in words and with the system's own, and the exit
+// status.
 
 #include "DetectionReport.h"
 #include "ExitStatus.h"
@@ -11,6 +9,7 @@
 #include "net/SocketError.h"
 #include "record/TracingLink.h"
 #include "support/ScriptedLink.h"
+#include "support/SystemInterfaces.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,104 +26,6 @@ namespace {
 
 constexpr std::uint32_t kAdapter = 0xC0A80401;  // 192.168.4.1
 
-net::NetworkInterface interface(const std::string& name, std::vector<net::InterfaceAddress> addresses, bool up = true,
-                                bool loopback = false)
-{
-    net::NetworkInterface each;
-    each.name = name;
-    each.addresses = std::move(addresses);
-    each.up = up;
-    each.loopback = loopback;
-    return each;
-}
-
-const std::vector<net::NetworkInterface> kInterfaces = {
-    interface("lo", {{0x7F000001, 8}}, true, true),
-    interface("eth0", {{0x0A000005, 24}}),          // the office: 10.0.0.5/24
-    interface("wlan1", {{0xC0A80402, 24}}),         // joined to an adapter
-    interface("wlan2", {{0xC0A80402, 24}}, false),  // joined, but down
-    interface("wlan3", {}),                         // no IPv4 address
-    interface("wlan4", {{0x0A000005, 8}, {0xC0A80403, 24}}),  // a second address on the adapter's subnet
-};
-
-std::vector<std::string> shown(const std::vector<flash::ScanInterface>& plan, bool probed)
-{
-    std::vector<std::string> names;
-    for (const auto& row : plan) {
-        if (row.probed == probed)
-            names.push_back(row.networkInterface.name);
-    }
-    return names;
-}
-
-TEST(ScanPlan, SendsOnlyThroughUpInterfacesOnTheAdaptersSubnet)
-{
-    flash::FlashOptions options;
-    const auto plan = flash::scanPlan(kInterfaces, options, kAdapter);
-    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"wlan1", "wlan4"}));
-    EXPECT_EQ(shown(plan, false), (std::vector<std::string>{"eth0", "wlan2", "wlan3"}));
-
-    // Each row shows the address on the adapter's subnet, not merely the first.
-    for (const auto& row : plan) {
-        const std::string shown = row.address ? row.address->toString() : "-";
-        const std::string expected = row.networkInterface.name == "wlan4" ? "192.168.4.3/24"
-                                     : row.networkInterface.name == "wlan3" ? "-"
-                                                                            : row.networkInterface.addresses[0].toString();
-        EXPECT_EQ(shown, expected) << row.networkInterface.name;
-    }
-
-    // An address that is no adapter's: nothing is on its subnet.
-    EXPECT_TRUE(shown(flash::scanPlan(kInterfaces, options, 0xC0A80501), true).empty());
-    // A host that could not be looked up: nothing is sent anywhere.
-    EXPECT_TRUE(shown(flash::scanPlan(kInterfaces, options, std::nullopt), true).empty());
-}
-
-TEST(ScanPlan, BroadcastGoesThroughEveryUpInterfaceWithAnAddress)
-{
-    flash::FlashOptions options;
-    options.broadcast = true;
-    const auto plan = flash::scanPlan(kInterfaces, options, std::nullopt);
-    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"eth0", "wlan1", "wlan4"}));
-}
-
-TEST(ScanPlan, NamedInterfacesInTheirOrderUnderTheSameRule)
-{
-    flash::FlashOptions options;
-    options.interfaces = {"wlan4", "eth0", "wlan1"};
-    const auto plan = flash::scanPlan(kInterfaces, options, kAdapter);
-    ASSERT_EQ(plan.size(), 3u);
-    EXPECT_EQ(shown(plan, true), (std::vector<std::string>{"wlan4", "wlan1"}));
-    EXPECT_EQ(shown(plan, false), std::vector<std::string>{"eth0"});
-
-    options.interfaces = {"wlan9"};
-    EXPECT_THROW(flash::scanPlan(kInterfaces, options, kAdapter), net::InterfaceError);
-}
-
-// An adapter on this computer (the simulated one on 127.0.0.1) is reached through
-// loopback, named or not; loopback is otherwise left out, and a broadcast never goes
-// through it.
-TEST(ScanPlan, LoopbackWhenItsSubnetHoldsTheAdapter)
-{
-    constexpr std::uint32_t kThisComputer = 0x7F000001;
-    flash::FlashOptions options;
-    options.host = "127.0.0.1";
-    options.interfaces = {"lo"};
-    EXPECT_EQ(shown(flash::scanPlan(kInterfaces, options, kThisComputer), true), std::vector<std::string>{"lo"});
-
-    options.interfaces = {};
-    auto plan = flash::scanPlan(kInterfaces, options, kThisComputer);
-    EXPECT_EQ(shown(plan, true), std::vector<std::string>{"lo"});
-    EXPECT_EQ(plan.size(), kInterfaces.size());
-
-    plan = flash::scanPlan(kInterfaces, {}, kAdapter);
-    EXPECT_TRUE(std::none_of(plan.begin(), plan.end(), [](const auto& row) { return row.networkInterface.loopback; }));
-
-    options.broadcast = true;
-    options.interfaces = {"lo", "wlan1"};
-    EXPECT_EQ(shown(flash::scanPlan(kInterfaces, options, std::nullopt), true), std::vector<std::string>{"wlan1"});
-}
-
-
 using json = nlohmann::ordered_json;
 
 // The system's words for a number on one line, as a scan row shows them.
@@ -138,13 +39,14 @@ public:
     Scan()
     {
         options.command = flash::Command::Scan;
-        options.record = false;  // no test touches the user's record folder
+        options.run.operation = station::Operation::Detect;
+        options.run.record = false;  // no test touches the user's record folder
     }
 
     // The plan for interfaces, and a fresh scripted adapter behind each probed one.
     void plan(const std::vector<net::NetworkInterface>& interfaces, std::uint32_t host = kAdapter)
     {
-        scanPlan = flash::scanPlan(interfaces, options, host);
+        scanPlan = station::scanPlan(interfaces, options.run.interfaces, options.run.broadcast, host);
         addAdapters();
     }
 
@@ -152,8 +54,8 @@ public:
     {
         links.clear();
         targets.clear();
-        for (const flash::ScanInterface& row : scanPlan) {
-            if (row.probed) {
+        for (const station::ScanInterface& row : scanPlan) {
+            if (row.probed()) {
                 links.push_back(std::make_unique<ScriptedLink>());
                 targets.push_back({row.networkInterface.name, *links.back(), links.back()->pause()});
             }
@@ -172,7 +74,8 @@ public:
     int run()
     {
         out.str("");
-        return flash::runScan(options, scanPlan, targets, {out, messages, false, nullptr}, {[] {}, [] { return false; }});
+        return flash::runScan(options.run, scanPlan, targets, {out, messages, options.output}, nullptr,
+                              {[] {}, [] { return false; }});
     }
 
     // The JSON lines of the output, by interface; the summary under "".
@@ -186,10 +89,10 @@ public:
         return objects;
     }
 
-    flash::FlashOptions options;
-    std::vector<flash::ScanInterface> scanPlan;
+    flash::CommandLine options;
+    std::vector<station::ScanInterface> scanPlan;
     std::vector<std::unique_ptr<ScriptedLink>> links;
-    std::vector<flash::Target> targets;
+    std::vector<flash::TargetLink> targets;
     std::ostringstream out, messages;
 };
 
@@ -213,7 +116,7 @@ TEST_F(Scan, EachRowShowsItsOwnInterfacesDetection)
     EXPECT_EQ(rows[3], "wlan4  192.168.4.3/24  nothing answered");
     EXPECT_EQ(rows[4], "eth1   10.1.0.5/24     not on the subnet of 192.168.4.1; nothing sent");
 
-    options.json = true;
+    options.output.json = true;
     EXPECT_EQ(run(), flash::kSuccess);
     auto objects = byInterface();
     EXPECT_EQ(objects["wlan1"]["state"], "firmware");
@@ -232,12 +135,12 @@ TEST_F(Scan, AnInterfaceThatAnotherProgramHoldsIsLeftAloneAndItsRowSaysWho)
     const std::string held = "test-" + folder.path().filename().string() + "-1";
     const std::string free = "test-" + folder.path().filename().string() + "-2";
     const net::InterfaceLock line(held, "zenvar-flash line");
-    scanPlan = flash::scanPlan({interface(held, {{0xC0A80402, 24}}), interface(free, {{0xC0A80403, 24}})}, options,
-                               kAdapter);
-    const std::vector<net::InterfaceLock> scanning = flash::holdProbedInterfaces(scanPlan);
+    scanPlan = station::scanPlan({interface(held, {{0xC0A80402, 24}}), interface(free, {{0xC0A80403, 24}})},
+                                 options.run.interfaces, options.run.broadcast, kAdapter);
+    const std::vector<net::InterfaceLock> scanning = station::holdProbedInterfaces(scanPlan, "zenvar-flash scan");
     ASSERT_EQ(scanPlan.size(), 2u);
-    EXPECT_FALSE(scanPlan[0].probed);
-    ASSERT_TRUE(scanPlan[1].probed);
+    EXPECT_FALSE(scanPlan[0].probed());
+    ASSERT_TRUE(scanPlan[1].probed());
     try {
         net::InterfaceLock another(free, "zenvar-flash line");
         ADD_FAILURE() << free << " is not held while scan probes it";
@@ -277,7 +180,7 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
          "The machine at 192.168.4.1 refused UDP port 11880: something answers there, but not an adapter."},
         {"wlan2", net::kHostUnreachable, unreachable, noWay},
         {"wlan3", net::kNotPermitted, notPermitted, firewall},
-        {"wlan4", 4242, "", flash::usualCauses(options).substr(0, flash::usualCauses(options).size() - 1)},
+        {"wlan4", 4242, "", flash::usualCauses(options.run).substr(0, flash::usualCauses(options.run).size() - 1)},
         {"wlan5", net::kNetworkUnreachable, unreachable, noWay},
         {"wlan6", net::kNetworkDown, unreachable, noWay},
         {"wlan7", net::kAccessDenied, notPermitted, firewall},
@@ -308,7 +211,7 @@ TEST_F(Scan, EverySocketErrorSaysWhatItMeansAndTheSystemsWords)
     EXPECT_EQ(systemWords(4242).find("Socket Error # 4242: "), 0u);
     EXPECT_GT(systemWords(4242).size(), std::string("Socket Error # 4242: ").size());
 
-    options.json = true;
+    options.output.json = true;
     arrange();
     EXPECT_EQ(run(), flash::kSystemError);
     auto objects = byInterface();
@@ -331,8 +234,9 @@ TEST_F(Scan, AResultCutShortStillMakesItsRow)
     plan({interface("wlan1", {{0xC0A80402, 24}})});
     station::OperationResult raised;
     raised.status = station::kSystemError;
-    raised.outcome = "system-error";
-    raised.message = "bad_alloc";
+    raised.outcome = station::Outcome::SystemError;
+    raised.errorSource = station::ErrorSource::Run;
+    raised.errorText = "bad_alloc";
     station::OperationResult empty;
     empty.status = station::kSystemError;
     const station::OperationResult partial[] = {raised, empty};
@@ -340,9 +244,9 @@ TEST_F(Scan, AResultCutShortStillMakesItsRow)
     for (std::size_t i = 0; i < std::size(partial); ++i) {
         SCOPED_TRACE(said[i]);
         for (const bool asJson : {false, true}) {
-            options.json = asJson;
+            options.output.json = asJson;
             out.str("");
-            const int status = flash::reportScan(options, scanPlan, {partial[i]}, {out, messages, false, nullptr});
+            const int status = flash::reportScan(options.run, scanPlan, {partial[i]}, {out, messages, options.output});
             EXPECT_EQ(status, flash::kSystemError);
             const auto rows = textLines(out.str());
             ASSERT_FALSE(rows.empty());
@@ -363,18 +267,20 @@ TEST_F(Scan, AResultCutShortStillMakesItsRow)
 // this computer), and never by broadcast, which says so.
 TEST_F(Scan, LoopbackLeadsToAnAdapterOnThisComputer)
 {
-    options.host = "127.0.0.1";
-    options.interfaces = {"lo"};
+    options.run.host = "127.0.0.1";
+    options.run.interfaces = {"lo"};
     plan({interface("lo", {{0x7F000001, 8}}, true, true), interface("wlan1", {{0xC0A80402, 24}})}, 0x7F000001);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(run(), flash::kSuccess);
     EXPECT_EQ(textLines(out.str()).at(0), "lo  127.0.0.1/8  firmware 10.00.FE");
 
-    options.host = "255.255.255.255";
-    options.broadcast = true;
+    options.run.host = "255.255.255.255";
+    options.run.broadcast = true;
     out.str("");
-    EXPECT_EQ(flash::reportScan(options, flash::scanPlan({interface("lo", {{0x7F000001, 8}}, true, true)}, options, {}), {},
-                                {out, messages, false, nullptr}),
+    EXPECT_EQ(flash::reportScan(options.run,
+                                station::scanPlan({interface("lo", {{0x7F000001, 8}}, true, true)}, options.run.interfaces,
+                                                  true, {}),
+                                {}, {out, messages, options.output}),
               flash::kNoAdapter);
     EXPECT_EQ(textLines(out.str()).at(0), "lo  127.0.0.1/8  loopback: no adapter hears a broadcast there; nothing sent");
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -83,6 +84,41 @@ TEST(RecordTimes, EveryLineCountsFromTheRecordsStart)
         }
         EXPECT_TRUE(checksumNoted);
     }
+}
+
+// An update stopped in mid-transfer, heard through the record: the front end hears
+// every moment and decides the stop; the record notes each moment that explains the
+// datagrams, and the stop once, however often the session asks again.
+TEST(RecordingObserver, TheFrontEndHearsEverythingAndTheRecordNotesEachMomentOnce)
+{
+    TempDir dir;
+    const auto image = dir.file("IMAGE.ZNVF");
+    writeFile(image, makeImage(4095));
+    ScriptedSession frontEnd;
+    int asks = 0;
+    frontEnd.stopWhen = [&asks] { return ++asks >= 3; };
+    std::filesystem::path path;
+    {
+        record::OperationRecord kept(dir.path(), recordHeader("update"), {});
+        path = kept.path();
+        record::TracingLink traced(frontEnd.link, nullptr, &kept);
+        record::RecordingObserver recorded(frontEnd, kept);
+        zenvar::AdapterSession session(traced, recorded, frontEnd.link.pause());
+        EXPECT_EQ(session.Update(image.string(), "127.0.0.1"), zenvar::UpdateOutcome::Interrupted);
+        EXPECT_TRUE(recorded.stopRequested()) << "asked once more after the stop";
+    }
+
+    const std::vector<std::string>& heard = frontEnd.link.events;
+    for (const char* moment : {"detection starts", "detection ends", "inputs locked", "block 50% of MCU 1"})
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), moment), 1) << moment << ::testing::PrintToString(heard);
+    std::vector<std::string> notes;
+    for (const TimedLine& line : timedLines(readText(path))) {
+        if (line.text.starts_with("# "))
+            notes.push_back(line.text);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"# detection starts", "# detection ends",
+                                               "# device accepted: the image is checked and sent",
+                                               "# the user asked to stop"}));
 }
 
 // A send the system refuses (a firewall's rule, a network gone) is traced like a

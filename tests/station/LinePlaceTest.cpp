@@ -227,7 +227,7 @@ TEST_F(Bench, AFailedUnitWaitsForItsPowerCycleAndIsThenUpdated)
     runUntil(60s);
 
     EXPECT_EQ(outcomes(), (std::vector<UnitOutcome>{UnitOutcome::Failed, UnitOutcome::Updated}));
-    EXPECT_EQ(units[0].update.outcome, "transfer-failed");
+    EXPECT_EQ(units[0].update.outcome, station::Outcome::TransferFailed);
     EXPECT_EQ(failedReason, "checksum error");
     EXPECT_EQ(states[0], (std::vector<PlaceState>{PlaceState::Updating, PlaceState::Failed, PlaceState::Waiting,
                                                   PlaceState::Updating, PlaceState::Done, PlaceState::Waiting}));

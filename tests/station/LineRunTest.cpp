@@ -152,8 +152,9 @@ TEST_F(LineRunTest, AStartIsRefusedForEachCauseWithNothingStarted)
         EXPECT_EQ(refused->reason, each.reason);
         if (each.cause == LineRefusal::Cause::ImageRefused) {
             EXPECT_EQ(refused->image.status, station::kFileRefused);
-            EXPECT_EQ(refused->image.message, "File open error.");
-            EXPECT_EQ(refused->image.detail, missing + ": " + file.openFailure() + ".");
+            EXPECT_EQ(station::resultMessage(refused->image), "File open error.");
+            EXPECT_EQ(refused->image.report.imageProblem.kind, zenvar::ImageProblem::Kind::CannotOpen);
+            EXPECT_EQ(refused->image.report.imageProblem.openFailure, file.openFailure());
         }
         // The image is looked at first, the log next, the places last.
         const bool logOpened = each.cause != LineRefusal::Cause::ImageRefused && each.cause != LineRefusal::Cause::LogRefused;

@@ -234,7 +234,9 @@ TEST_F(Line, AFirmwareFileGoneAfterTheStartFailsEachUnitWithTheReason)
     for (const UnitResult& unit : ended.units) {
         EXPECT_EQ(unit.outcome, UnitOutcome::Failed);
         EXPECT_EQ(unit.update.status, station::kFileRefused);
-        EXPECT_TRUE(unit.update.detail.starts_with(image + ": ")) << unit.update.detail;
+        EXPECT_EQ(unit.update.outcome, station::Outcome::FileOpenError);
+        EXPECT_EQ(unit.update.report.imageProblem.kind, zenvar::ImageProblem::Kind::CannotOpen);
+        EXPECT_FALSE(unit.update.report.imageProblem.openFailure.empty());
     }
     EXPECT_EQ(ended.failures, std::vector<std::string>(2, "firmware file refused"));
     const CsvRows rows = readCsvFile(logPath);
@@ -361,7 +363,7 @@ TEST_F(Line, AUnitsRecordNamesItByTheAddressItAnsweredTheProbeWith)
             request.hardwareAddress = unit.hardwareAddress;
             const zenvar::Pause pause = dynamic_cast<ScriptedLink&>(link).pause();
             station::OperationResult result = station::runOperation(request, link, {observer, pause, nullptr, &kept});
-            station::finishRecord(&kept, result, "", "");
+            station::finishRecord(&kept, result);
             return result;
         }));
     station::LinePlan plan;

@@ -67,7 +67,7 @@ public:
         station::OperationResult result;
         result.operation = station::Operation::Update;
         result.status = stopped ? station::kInterrupted : station::kSuccess;
-        result.outcome = stopped ? "interrupted" : "completed";
+        result.outcome = stopped ? station::Outcome::Interrupted : station::Outcome::Completed;
         result.hardwareAddress = "02:00:00:00:0a:01";
         stoppedByLine = stopped;
         return result;

@@ -83,8 +83,7 @@ station::OperationResult benchUpdate(ScriptedLink& link, zenvar::SessionObserver
     result.status = outcome == zenvar::UpdateOutcome::Completed     ? station::kSuccess
                     : outcome == zenvar::UpdateOutcome::Interrupted ? station::kInterrupted
                                                                     : station::kTransferFailed;
-    result.outcome = zenvar::outcomeWord(outcome);
-    result.message = zenvar::outcomeMessage(outcome);
+    result.outcome = station::outcomeOf(outcome);
     result.report = session.Report();
     return result;
 }

@@ -53,7 +53,7 @@ std::unique_ptr<station::LinePlaces> BenchPlaces::openPlaces(const station::Line
                 station::OperationResult result = benchUpdate(dynamic_cast<ScriptedLink&>(link), observer, image);
                 if (kept && !kept->path().empty())
                     result.recordPath = record::pathText(kept->path());
-                station::finishRecord(kept.get(), result, "", "");
+                station::finishRecord(kept.get(), result);
                 return result;
             });
         if (made)

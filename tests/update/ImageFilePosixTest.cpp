@@ -57,7 +57,7 @@ TEST(FileOpen, AFileThatCanOnlyBeReadIsUpdatedFrom)
                 return std::string("<the file is not read-only for this process>");
             ScriptedSession bench;
             const UpdateOutcome updated = bench.session.Update(path.string(), "127.0.0.1");
-            const std::string problem = bench.session.Report().imageProblem;
+            const std::string problem = bench.session.Report().imageProblem.openFailure;
             return zenvar::outcomeWord(updated) + (problem.empty() ? "" : ": " + problem);
         });
         EXPECT_EQ(outcome, "completed");

@@ -1,6 +1,5 @@
-#include "StationBoard.h"
+#include "TargetsBoard.h"
 
-#include "update/BlockCodec.h"
 #include "update/Messages.h"
 
 #include <algorithm>
@@ -9,7 +8,7 @@
 
 namespace flash {
 
-StationBoard::StationBoard(const std::vector<std::string>& interfaceNames)
+TargetsBoard::TargetsBoard(const std::vector<std::string>& interfaceNames)
 {
     watchers_.reserve(interfaceNames.size());
     for (std::size_t target = 0; target < interfaceNames.size(); ++target) {
@@ -18,64 +17,54 @@ StationBoard::StationBoard(const std::vector<std::string>& interfaceNames)
     }
 }
 
-void StationBoard::setState(std::size_t target, const std::string& state, const std::string& line)
+void TargetsBoard::setState(std::size_t target, const std::string& state, const std::string& line)
 {
     std::lock_guard lock(mutex_);
     rows_[target].state = state;
     if (!line.empty())
-        lines_.push_back(rows_[target].interfaceName + ": " + line);
+        lines_.push_back({target, rows_[target].interfaceName + ": " + line});
 }
 
-void StationBoard::end(std::size_t target, const std::string& outcome)
+void TargetsBoard::end(std::size_t target, const std::string& outcome)
 {
     setState(target, outcome, outcome);
 }
 
-std::vector<TargetRow> StationBoard::rows() const
+std::vector<TargetRow> TargetsBoard::rows() const
 {
     std::lock_guard lock(mutex_);
     return rows_;
 }
 
-std::vector<std::string> StationBoard::takeLines()
+std::vector<TargetsBoard::Line> TargetsBoard::takeLines()
 {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
 }
 
-void StationBoard::Watcher::detectionStarted()
+void TargetsBoard::Watcher::detectionStarted()
 {
     board_.setState(target_, "connecting", zenvar::kTryingToConnect);
 }
 
-void StationBoard::Watcher::inputsLocked()
+void TargetsBoard::Watcher::inputsLocked()
 {
-    transferStart_ = Clock::now();
+    pace_.begin();
     board_.setState(target_, "transferring", "");
 }
 
-void StationBoard::Watcher::blockConfirmed(const zenvar::TransferProgress& progress)
+void TargetsBoard::Watcher::blockConfirmed(const zenvar::TransferProgress& progress)
 {
-    const double seconds = std::chrono::duration<double>(Clock::now() - transferStart_).count();
-    std::string line;
-    // A region of no blocks counts as whole rather than as a division by zero.
-    const int tenth = progress.blocks > 0 ? progress.blocksSent * 10 / progress.blocks : 10;
-    if (tenth > lastTenth_) {
-        lastTenth_ = tenth;
-        char text[96];
-        std::snprintf(text, sizeof text, "%d%% of MCU %d (block %d of %d)", progress.percent, progress.controller,
-                      progress.blocksSent, progress.blocks);
-        line = text;
-    }
+    const std::string line = tenths_.lineFor(progress);
     std::lock_guard lock(board_.mutex_);
     TargetRow& row = board_.rows_[target_];
     row.progress = progress;
-    row.bytesPerSecond = seconds > 0 ? progress.blocksSent * zenvar::kBlockBytes / seconds : 0;
+    row.bytesPerSecond = pace_.at(progress).bytesPerSecond;
     if (!line.empty())
-        board_.lines_.push_back(row.interfaceName + ": " + line);
+        board_.lines_.push_back({target_, row.interfaceName + ": " + line});
 }
 
-void StationBoard::Watcher::checksumWrong()
+void TargetsBoard::Watcher::checksumWrong()
 {
     board_.setState(target_, "checksum error", zenvar::kChecksumError);
 }

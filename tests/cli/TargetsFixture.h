@@ -1,9 +1,9 @@
 #pragma once
 
-// What the station's in-process suites share: a station over scripted links, one
+// What the in-process suites of several targets share: targets over scripted links, one
 // simulated adapter per target.
 
-#include "Station.h"
+#include "TargetsRun.h"
 #include "support/CountDown.h"
 #include "support/ScriptedLink.h"
 #include "support/TestSupport.h"
@@ -25,7 +25,7 @@ inline sim::SimOptions adapterWith(void (*change)(sim::SimOptions&))
     return options;
 }
 
-class Station : public ::testing::Test {
+class Targets : public ::testing::Test {
 public:
     // One scripted adapter per interface, each with its options.
     void addTarget(const std::string& interfaceName, sim::SimOptions adapter = {})
@@ -36,11 +36,12 @@ public:
     }
 
     // What a run against that adapter alone sends.
-    std::vector<std::string> aloneSends(const flash::FlashOptions& options, const sim::SimOptions& adapter)
+    std::vector<std::string> aloneSends(const flash::CommandLine& options, const sim::SimOptions& adapter)
     {
         ScriptedLink alone(adapter);
         std::ostringstream out, messages;
-        flash::runCommand(options, alone, {out, messages, false, nullptr}, {alone.pause(), {[] {}, [] { return false; }}});
+        flash::runCommand(options.run, alone, {out, messages, options.output}, {},
+                          {alone.pause(), {[] {}, [] { return false; }}});
         return alone.events;
     }
 
@@ -51,15 +52,15 @@ public:
         return path.string();
     }
 
-    // Options for command at every target added, in their order; an update takes image().
-    flash::FlashOptions optionsFor(flash::Command command)
+    // The command line of operation at every target added, in their order; an update takes image().
+    flash::CommandLine optionsFor(station::Operation operation)
     {
-        flash::FlashOptions options;
-        options.command = command;
-        for (const flash::Target& target : targets)
-            options.interfaces.push_back(target.interfaceName);
-        if (command == flash::Command::Update)
-            options.imagePath = image();
+        flash::CommandLine options;
+        options.run.operation = operation;
+        for (const flash::TargetLink& target : targets)
+            options.run.interfaces.push_back(target.interfaceName);
+        if (operation == station::Operation::Update)
+            options.run.imagePath = image();
         return options;
     }
 
@@ -69,14 +70,14 @@ public:
         links[target]->afterWrite = [&gate](const std::string&) { gate.wait(); };
     }
 
-    int run(const flash::FlashOptions& options, flash::Interruption interruption = {[] {}, [] { return false; }})
+    int run(const flash::CommandLine& options, flash::Interruption interruption = {[] {}, [] { return false; }})
     {
-        return flash::runStation(options, targets, {out, messages, false, nullptr}, interruption);
+        return flash::runTargetsCommand(options.run, targets, {out, messages, options.output}, nullptr, interruption);
     }
 
     TempDir folder;
     std::vector<std::unique_ptr<ScriptedLink>> links;
-    std::vector<flash::Target> targets;
+    std::vector<flash::TargetLink> targets;
     std::vector<sim::SimOptions> adapters;
     std::ostringstream out, messages;
 };

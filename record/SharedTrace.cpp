@@ -3,7 +3,7 @@
 #include <streambuf>
 #include <utility>
 
-namespace flash {
+namespace record {
 
 // Gathers one line and hands it to the trace when it ends.
 class TraceLineBuffer : public std::streambuf {
@@ -56,4 +56,4 @@ void SharedTrace::writeLine(const std::string& line)
     trace_ << line << std::flush;
 }
 
-}  // namespace flash
+}  // namespace record

@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Times the flashing station: zenvar-flash updating 4 simulated adapters at once
+# Times several targets at once: zenvar-flash updating 4 simulated adapters at once
 # against one alone, in the same run, as the ratio of the whole run's time, and the
 # peak resident memory of each.
 #
-# Usage: bench/station.sh BUILD_DIR [RUNS]    (needs root: it makes network namespaces)
+# Usage: bench/targets.sh BUILD_DIR [RUNS]    (needs root: it makes network namespaces)
 #
 # Everything happens in namespaces made here and deleted on the way out: a PC
 # namespace with interfaces pc1..pc4, all 192.168.4.2/24, each joined by a veth pair
 # to an adapter namespace of its own where zenvar-sim is 192.168.4.1. Nothing is
 # sent from the machine's own namespace.
 set -euo pipefail
-BUILD=$(realpath "${1:?usage: bench/station.sh BUILD_DIR [RUNS]}")
+BUILD=$(realpath "${1:?usage: bench/targets.sh BUILD_DIR [RUNS]}")
 RUNS=${2:-5}
 FLASH="$BUILD/cli/zenvar-flash"
 SIM="$BUILD/sim/zenvar-sim"
 TARGETS=4
 TARGET_RATIO=1.10
 
-die() { echo "station.sh: $*" >&2; exit 1; }
+die() { echo "targets.sh: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || die "needs root to make the network namespaces"
 for file in "$FLASH" "$SIM"; do [ -x "$file" ] || die "$file is not built"; done
 [ -x /usr/bin/time ] || die "/usr/bin/time is missing (package time)"
@@ -64,7 +64,7 @@ rss_ratio=$(awk -v a="$four_kib" -v b="$one_kib" 'BEGIN { printf "%.2f", a / b }
 verdict=$(awk -v r="$ratio" -v t="$TARGET_RATIO" 'BEGIN { print (r <= t) ? "met" : "missed" }')
 
 echo
-echo "## The flashing station: $TARGETS adapters at once against one alone"
+echo "## Several targets: $TARGETS adapters at once against one alone"
 echo
 echo "Whole runs of \`zenvar-flash --quiet update\` (medians of $RUNS, alternated), each adapter behind"
 echo "its own interface in private namespaces; the sample image, replies without delay."

@@ -1,4 +1,4 @@
-// A flashing station: zenvar-flash, as an unprivileged user, inside a PC namespace
+// Several targets at once: zenvar-flash, as an unprivileged user, inside a PC namespace
 // with one interface per simulated adapter, every adapter 192.168.4.1 and every PC
 // interface 192.168.4.2. scan finds each adapter behind its interface; a parallel
 // update gives each adapter the exact exchange of an update alone, faults stay with
@@ -24,7 +24,7 @@ namespace {
 using namespace e2e;
 using json = nlohmann::json;
 
-class Station : public ::testing::Test {
+class Targets : public ::testing::Test {
 protected:
     // adapters: the options of each simulated adapter, one per PC interface.
     void build(const std::vector<std::vector<std::string>>& adapters, bool spare)
@@ -84,7 +84,7 @@ protected:
     std::vector<std::unique_ptr<AdapterProcess>> adapters;
 };
 
-TEST_F(Station, ScanFindsEachAdapterBehindItsInterface)
+TEST_F(Targets, ScanFindsEachAdapterBehindItsInterface)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}, {"--bootloader"}, {"--simple-bus", "--firmware-version", "2345"}}, true));
 
@@ -133,7 +133,7 @@ TEST_F(Station, ScanFindsEachAdapterBehindItsInterface)
 // port), and on pc3's way a router refuses to pass the datagrams on (administratively
 // prohibited, which the system reports as no route to host). Once no adapter answers
 // at all, every probe has failed with a socket error: a system error, status 1.
-TEST_F(Station, ScanSaysWhatEverySocketErrorMeans)
+TEST_F(Targets, ScanSaysWhatEverySocketErrorMeans)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}, {}}, true));
     adapters[1]->stop();
@@ -193,7 +193,7 @@ TEST_F(Station, ScanSaysWhatEverySocketErrorMeans)
 // the adapter's subnet: pc1 holds it as an extra address with a label of its own
 // (pc1:1), after an address of another network. pc2 is up, but its link has no
 // carrier (the adapter's side of the cable is down): down for scan, nothing sent.
-TEST_F(Station, ScanSeesEachInterfaceWithAllItsAddressesAndNeedsACarrier)
+TEST_F(Targets, ScanSeesEachInterfaceWithAllItsAddressesAndNeedsACarrier)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}, {}, {"--firmware-version", "2345"}}, false));
     try {
@@ -228,7 +228,7 @@ TEST_F(Station, ScanSeesEachInterfaceWithAllItsAddressesAndNeedsACarrier)
 }
 
 // An adapter on this computer (the simulated one on 127.0.0.1) is found through loopback.
-TEST_F(Station, ScanThroughLoopbackFindsAnAdapterOnThisComputer)
+TEST_F(Targets, ScanThroughLoopbackFindsAnAdapterOnThisComputer)
 {
     ASSERT_NO_FATAL_FAILURE(build({}, false));
     try {
@@ -246,7 +246,7 @@ TEST_F(Station, ScanThroughLoopbackFindsAnAdapterOnThisComputer)
     }
 }
 
-TEST_F(Station, ParallelUpdateGivesEachAdapterItsOwnExchangeAndFaultsStayAlone)
+TEST_F(Targets, ParallelUpdateGivesEachAdapterItsOwnExchangeAndFaultsStayAlone)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}, {"--bootloader", "--simple-bus"}, {"--no-reply-at-block", "5"},
                                    {"--wrong-checksum-at-block", "3"}},
@@ -282,10 +282,10 @@ TEST_F(Station, ParallelUpdateGivesEachAdapterItsOwnExchangeAndFaultsStayAlone)
 }
 
 // Ctrl+C, and SIGTERM (a service manager, a shutdown) as it, stop every target after
-// a confirmed block, and the station ends with the signal's status.
-class StationStopped : public Station, public ::testing::WithParamInterface<std::pair<int, int>> {};
+// a confirmed block, and the run ends with the signal's status.
+class TargetsStopped : public Targets, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
-TEST_P(StationStopped, EveryTargetAfterAConfirmedBlock)
+TEST_P(TargetsStopped, EveryTargetAfterAConfirmedBlock)
 {
     const auto [signal, exitStatus] = GetParam();
     // Slow replies keep the transfers going long enough to be interrupted midway.
@@ -312,13 +312,13 @@ TEST_P(StationStopped, EveryTargetAfterAConfirmedBlock)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CtrlCAndSigterm, StationStopped,
+INSTANTIATE_TEST_SUITE_P(CtrlCAndSigterm, TargetsStopped,
                          ::testing::Values(std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}),
                          [](const auto& info) { return info.param.first == SIGINT ? "CtrlC" : "Sigterm"; });
 
 // One interface named twice, once by its name and once by its index, would run two
 // interleaved transfers into one controller: refused before anything is sent.
-TEST_F(Station, TheSameInterfaceByNameAndByIndexIsRefused)
+TEST_F(Targets, TheSameInterfaceByNameAndByIndexIsRefused)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}}, false));
     std::string index = runOrThrow(network->inPc({"cat", "/sys/class/net/pc1/ifindex"}));
@@ -337,7 +337,7 @@ TEST_F(Station, TheSameInterfaceByNameAndByIndexIsRefused)
 // The program itself, started with --interface as a user would, on a display of its
 // own: Firmware Version reaches the adapter behind that interface and no other. Its
 // record, kept in the test's folder, tells what the window showed.
-TEST_F(Station, TheWindowWithAnInterfaceReachesTheAdapterBehindIt)
+TEST_F(Targets, TheWindowWithAnInterfaceReachesTheAdapterBehindIt)
 {
     ASSERT_NO_FATAL_FAILURE(build({{}, {"--firmware-version", "2345"}}, false));
     const auto records = folder.file("state") / "zenvar-loader";

@@ -1,4 +1,4 @@
-// The Windows build's zenvar-flash.exe under Wine inside a station's PC namespace:
+// The Windows build's zenvar-flash.exe under Wine inside a bench's PC namespace:
 // two adapters, both 192.168.4.1, each behind its own interface, updated at once.
 // Wine passes IP_UNICAST_IF through and lists the namespace's interfaces under their
 // Linux names, so each adapter must receive exactly the exchange of an update alone.
@@ -16,7 +16,7 @@ namespace {
 
 using namespace e2e;
 
-TEST(WineStation, UpdatesTwoAdaptersAtOnceThroughTwoInterfaces)
+TEST(WineTargets, UpdatesTwoAdaptersAtOnceThroughTwoInterfaces)
 {
     TempDir folder;
     const std::vector<std::uint8_t> image = sim::sampleImage();

@@ -1,7 +1,7 @@
 // What zenvar-flash writes while an update runs, where the output is not a terminal
 // (a log, a pipe) and where it is.
 
-#include "ProgressReport.h"
+#include "ProgressDisplay.h"
 #include "support/TestSupport.h"
 #include "update/Messages.h"
 
@@ -18,7 +18,7 @@
 namespace {
 
 // Reports every block of a transfer of `blocks` blocks.
-void transfer(flash::ProgressReport& report, int blocks)
+void transfer(flash::ProgressDisplay& report, int blocks)
 {
     report.detectionStarted();
     report.inputsLocked();
@@ -27,10 +27,10 @@ void transfer(flash::ProgressReport& report, int blocks)
     report.finishLine();
 }
 
-TEST(ProgressReport, ElsewhereThanATerminalWritesALineForEveryTenth)
+TEST(ProgressDisplay, ElsewhereThanATerminalWritesALineForEveryTenth)
 {
     std::ostringstream out;
-    flash::ProgressReport report(out, false, false);
+    flash::ProgressDisplay report(out, false, false);
     transfer(report, 122);
     const auto lines = textLines(out.str());
     ASSERT_EQ(lines.size(), 11u) << out.str();
@@ -39,10 +39,10 @@ TEST(ProgressReport, ElsewhereThanATerminalWritesALineForEveryTenth)
     EXPECT_EQ(lines[10], "100% of MCU 1 (block 122 of 122)");
 }
 
-TEST(ProgressReport, OnATerminalRedrawsOneLine)
+TEST(ProgressDisplay, OnATerminalRedrawsOneLine)
 {
     std::ostringstream out;
-    flash::ProgressReport report(out, true, false);
+    flash::ProgressDisplay report(out, true, false);
     transfer(report, 4);
     const auto lines = textLines(out.str());
     ASSERT_EQ(lines.size(), 2u) << out.str();
@@ -67,12 +67,12 @@ TEST(ProgressReport, OnATerminalRedrawsOneLine)
 
 // A transfer whose region count is 0 (as a faulty count would give) shows its block
 // and goes on: no division by zero on a terminal or elsewhere.
-TEST(ProgressReport, ARegionOfNoBlocksShowsAsDoneInsteadOfDividingByZero)
+TEST(ProgressDisplay, ARegionOfNoBlocksShowsAsDoneInsteadOfDividingByZero)
 {
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "terminal" : "pipe");
         std::ostringstream out;
-        flash::ProgressReport report(out, terminal, false);
+        flash::ProgressDisplay report(out, terminal, false);
         report.inputsLocked();
         report.blockConfirmed({1, 1, 0, 100});
         report.finishLine();
@@ -81,10 +81,10 @@ TEST(ProgressReport, ARegionOfNoBlocksShowsAsDoneInsteadOfDividingByZero)
     }
 }
 
-TEST(ProgressReport, QuietSaysNothingButTheChecksumError)
+TEST(ProgressDisplay, QuietSaysNothingButTheChecksumError)
 {
     std::ostringstream out;
-    flash::ProgressReport report(out, false, true);
+    flash::ProgressDisplay report(out, false, true);
     transfer(report, 10);
     report.checksumWrong();
     EXPECT_EQ(out.str(), std::string(zenvar::kChecksumError) + "\n");

@@ -1,11 +1,12 @@
-// A station in-process: several targets over scripted links at once. Each target's
+// Several targets in-process: over scripted links at once. Each target's
 // exchange is the one a run against it alone makes, a target's failure stays its
 // own, and the output and exit status tell the whole batch.
 
 #include "ExitStatus.h"
 #include "FlashCommandLine.h"
-#include "StationCommand.h"
-#include "StationFixture.h"
+#include "TargetsCommand.h"
+#include "ResultText.h"
+#include "TargetsFixture.h"
 #include "update/Commands.h"
 
 #include <algorithm>
@@ -68,17 +69,17 @@ void expectRedrawsOverTableRowsOnly(const std::string& text)
     }
 }
 
-TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
+TEST_F(Targets, EachTargetMakesItsOwnExchangeAndFailsAlone)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 7; }));
     addTarget("wlan3", adapterWith([](sim::SimOptions& o) { o.noReplyAtBlock = 12; }));
     addTarget("wlan4", adapterWith([](sim::SimOptions& o) { o.bootloaderState = true; o.simpleBusMode = true; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wlan2", "wlan3", "wlan4"};
-    options.record = false;  // the records' lines are StationRecordTest's
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Update;
+    options.run.imagePath = image();
+    options.run.interfaces = {"wlan1", "wlan2", "wlan3", "wlan4"};
+    options.run.record = false;  // the records' lines are TargetsRecordTest's
 
     EXPECT_EQ(run(options), flash::kTransferFailed);
 
@@ -104,14 +105,14 @@ TEST_F(Station, EachTargetMakesItsOwnExchangeAndFailsAlone)
     EXPECT_EQ(said[4], "2 of 4 targets succeeded; failed: wlan2, wlan3.");
 }
 
-TEST_F(Station, JsonGivesALinePerTargetAsItEndsAndASummary)
+TEST_F(Targets, JsonGivesALinePerTargetAsItEndsAndASummary)
 {
     addTarget("eth1", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
     addTarget("eth2", adapterWith([](sim::SimOptions& o) { o.version = "1234"; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Version;
-    options.json = true;
-    options.interfaces = {"eth1", "eth2"};
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Version;
+    options.output.json = true;
+    options.run.interfaces = {"eth1", "eth2"};
 
     EXPECT_EQ(run(options), flash::kNoAdapter);
 
@@ -137,15 +138,15 @@ TEST_F(Station, JsonGivesALinePerTargetAsItEndsAndASummary)
     EXPECT_EQ(summary["failed"], json::array({"eth1"}));
 }
 
-TEST_F(Station, StoppingStopsEveryTargetAfterAConfirmedBlock)
+TEST_F(Targets, StoppingStopsEveryTargetAfterAConfirmedBlock)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.simpleBusMode = true; }));
     addTarget("wlan3");
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wlan2", "wlan3"};
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Update;
+    options.run.imagePath = image();
+    options.run.interfaces = {"wlan1", "wlan2", "wlan3"};
     // Ctrl+C once every target has had four blocks confirmed: each waits for the
     // others there, so that none has finished before the request comes.
     CountDown allUnderWay(3);
@@ -169,14 +170,14 @@ TEST_F(Station, StoppingStopsEveryTargetAfterAConfirmedBlock)
     }
 }
 
-TEST_F(Station, PlainLinesElsewhereNothingWhenQuiet)
+TEST_F(Targets, PlainLinesElsewhereNothingWhenQuiet)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Update;
-    options.imagePath = image();
-    options.interfaces = {"wlan1", "wlan2"};
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Update;
+    options.run.imagePath = image();
+    options.run.interfaces = {"wlan1", "wlan2"};
     run(options);
     const auto told = textLines(messages.str());
     auto saidOf = [&](const std::string& prefix) {
@@ -199,22 +200,23 @@ TEST_F(Station, PlainLinesElsewhereNothingWhenQuiet)
     messages.str("");
     for (auto& link : links)
         link->adapter.clear();
-    options.quiet = true;
+    options.output.quiet = true;
     run(options);
     EXPECT_EQ(messages.str(), "");
 }
 
-TEST_F(Station, OnATerminalATableRedrawnInPlace)
+TEST_F(Targets, OnATerminalATableRedrawnInPlace)
 {
     addTarget("wlan1");
     addTarget("wifi-bench-2", adapterWith([](sim::SimOptions& o) { o.wrongChecksumAtBlock = 3; }));
-    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    flash::CommandLine options = optionsFor(station::Operation::Update);
     // Neither may end before the table is first drawn, so that there is a redrawing.
     Terminal terminal;
     std::ostream screen(&terminal);
     hold(0, terminal.tableDrawn);
     hold(1, terminal.tableDrawn);
-    flash::runStation(options, targets, {out, screen, true, nullptr}, {[] {}, [] { return false; }});
+    options.output.terminal = true;
+    flash::runTargetsCommand(options.run, targets, {out, screen, options.output}, nullptr, {[] {}, [] { return false; }});
 
     // Every drawing after the first goes back up the table's two lines and redraws both.
     const std::string told = terminal.str();
@@ -232,18 +234,19 @@ TEST_F(Station, OnATerminalATableRedrawnInPlace)
 
 // With --json on a terminal each target's line appears as it ends, between two
 // drawings of the table: the next drawing starts below it instead of over it.
-TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
+TEST_F(Targets, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
 {
     addTarget("eth1");
     addTarget("eth2");
-    flash::FlashOptions options = optionsFor(flash::Command::Version);
-    options.json = true;
+    flash::CommandLine options = optionsFor(station::Operation::Version);
+    options.output.json = true;
     // The table is drawn, then eth1 ends with its line, and only then eth2 ends.
     Terminal terminal;
     std::ostream screen(&terminal);
     hold(0, terminal.tableDrawn);
     hold(1, terminal.jsonShown);
-    flash::runStation(options, targets, {screen, screen, true, nullptr}, {[] {}, [] { return false; }});
+    options.output.terminal = true;
+    flash::runTargetsCommand(options.run, targets, {screen, screen, options.output}, nullptr, {[] {}, [] { return false; }});
 
     const std::string told = terminal.str();
     expectRedrawsOverTableRowsOnly(told);
@@ -257,21 +260,22 @@ TEST_F(Station, WithJsonOnATerminalTheTableIsDrawnAfreshBelowEachLine)
     })) << told;
 }
 
-TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
+TEST_F(Targets, OneTraceWholeLinesEachWithItsTarget)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.simpleBusMode = true; }));
-    flash::FlashOptions options;
-    options.command = flash::Command::Version;
-    options.interfaces = {"wlan1", "wlan2"};
+    flash::CommandLine options;
+    options.run.operation = station::Operation::Version;
+    options.run.interfaces = {"wlan1", "wlan2"};
     std::ostringstream trace;
-    flash::runStation(options, targets, {out, messages, false, &trace}, {[] {}, [] { return false; }});
+    flash::runTargetsCommand(options.run, targets, {out, messages, options.output}, &trace, {[] {}, [] { return false; }});
 
     // What one target alone writes to its trace, line for line, but for the time stamps.
     ScriptedLink alone;
     std::ostringstream aloneTrace;
-    options.interfaces = {"wlan1"};
-    flash::runCommand(options, alone, {out, messages, false, &aloneTrace}, {alone.pause(), {[] {}, [] { return false; }}});
+    options.run.interfaces = {"wlan1"};
+    flash::runCommand(options.run, alone, {out, messages, options.output}, {&aloneTrace},
+                      {alone.pause(), {[] {}, [] { return false; }}});
 
     std::map<std::string, int> linesOf;
     for (const std::string& line : textLines(trace.str())) {
@@ -283,16 +287,16 @@ TEST_F(Station, OneTraceWholeLinesEachWithItsTarget)
     EXPECT_EQ(linesOf["wlan2"], int(textLines(aloneTrace.str()).size())) << trace.str();
 }
 
-// A thread that cannot be started stops the station: the target under way stops as
+// A thread that cannot be started stops the run: the target under way stops as
 // Ctrl+C stops it, after the block on its way, and the others end without running.
-TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
+TEST_F(Targets, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
 {
     addTarget("wlan1");
     addTarget("wlan2");
     addTarget("wlan3");
-    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    flash::CommandLine options = optionsFor(station::Operation::Update);
     // The first target starts; the second cannot, once the first is about to send its
-    // third block, which it sends only after the station has asked it to stop.
+    // third block, which it sends only after the run has asked it to stop.
     CountDown firstUnderWay(1);
     std::stop_token firstStop;
     int started = 0;
@@ -317,10 +321,14 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
                                                return false;
                                            }};
 
-    const auto results = flash::runTargets(options, targets, {out, messages, false, nullptr}, interruption, {}, startThread);
+    const auto ends =
+        flash::runTargets(options.run, targets, {out, messages, options.output}, nullptr, interruption, {}, startThread);
+    std::vector<station::OperationResult> results;
+    for (const flash::TargetEnd& end : ends)
+        results.push_back(end.result);
 
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].status, flash::kInterrupted) << results[0].message;
+    EXPECT_EQ(results[0].status, flash::kInterrupted) << flash::messageText(results[0]);
     const auto sent = links[0]->sentCommands();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent.back(), zenvar::kAbortCommand);
@@ -329,16 +337,17 @@ TEST_F(Station, AThreadThatCannotStartStopsTheOthersAsCtrlCDoes)
     for (std::size_t target : {1, 2}) {
         SCOPED_TRACE(targets[target].interfaceName);
         EXPECT_EQ(results[target].status, flash::kSystemError);
-        EXPECT_EQ(results[target].message.rfind("Cannot start this target: ", 0), 0u) << results[target].message;
+        const std::string message = flash::messageText(results[target]);
+        EXPECT_EQ(message.rfind("Cannot start this target: ", 0), 0u) << message;
         EXPECT_TRUE(links[target]->events.empty());
     }
 }
 
 // The program's own Ctrl+C, as every target hears it: each defers it from its own
 // thread, and under ThreadSanitizer this guards that they may. Both wait for each
-// other after their first datagram, so that nothing the station shares orders their
+// other after their first datagram, so that nothing the targets share orders their
 // deferrals.
-TEST_F(Station, EveryTargetDefersTheProgramsCtrlC)
+TEST_F(Targets, EveryTargetDefersTheProgramsCtrlC)
 {
     addTarget("wlan1");
     addTarget("wlan2");
@@ -349,11 +358,11 @@ TEST_F(Station, EveryTargetDefersTheProgramsCtrlC)
                 bothUnderWay.arrive_and_wait();
         };
     }
-    flash::FlashOptions options = optionsFor(flash::Command::Update);
+    flash::CommandLine options = optionsFor(station::Operation::Update);
     EXPECT_EQ(run(options, flash::Interruption{}), flash::kSuccess) << out.str();
 }
 
-TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
+TEST(TargetsExitStatus, AllSucceededOrTheHighestFailedStatusWins)
 {
     struct Case {
         std::vector<int> statuses;
@@ -369,16 +378,16 @@ TEST(StationExitStatus, AllSucceededOrTheHighestFailedStatusWins)
         {{5, 2}, 5},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(station::stationExitStatus(c.statuses), c.expected) << ::testing::PrintToString(c.statuses);
+        EXPECT_EQ(station::targetsExitStatus(c.statuses), c.expected) << ::testing::PrintToString(c.statuses);
 }
 
-TEST(StationOptions, InterfacesNameTargetsInTheirOrder)
+TEST(TargetsOptions, InterfacesNameTargetsInTheirOrder)
 {
     const auto options =
         flash::parseCommandLine({"--interface", "wlan2", "update", "A.ZNVF", "--interface=wlan1", "--interface", "Wi-Fi 3"});
-    EXPECT_EQ(options.interfaces, (std::vector<std::string>{"wlan2", "wlan1", "Wi-Fi 3"}));
+    EXPECT_EQ(options.run.interfaces, (std::vector<std::string>{"wlan2", "wlan1", "Wi-Fi 3"}));
     EXPECT_EQ(flash::parseCommandLine({"scan"}).command, flash::Command::Scan);
-    EXPECT_EQ(flash::parseCommandLine({"--interface", "eth0", "detect"}).interfaces, std::vector<std::string>{"eth0"});
+    EXPECT_EQ(flash::parseCommandLine({"--interface", "eth0", "detect"}).run.interfaces, std::vector<std::string>{"eth0"});
 
     const std::pair<std::vector<std::string>, std::string> refused[] = {
         {{"--interface", "wlan1", "--interface", "wlan1", "version"}, "--interface wlan1 is given twice"},
@@ -398,7 +407,7 @@ TEST(StationOptions, InterfacesNameTargetsInTheirOrder)
 
 // Two --interface options that the system resolves to one interface would run two
 // transfers into one controller at once: refused, naming both.
-TEST(StationOptions, TheSameInterfaceTwiceIsRefusedHoweverItIsSpelt)
+TEST(TargetsOptions, TheSameInterfaceTwiceIsRefusedHoweverItIsSpelt)
 {
     const std::vector<net::NetworkInterface> system = {
         {"lo", 1, {{0x7F000001, 8}}, true, true},
@@ -414,10 +423,11 @@ TEST(StationOptions, TheSameInterfaceTwiceIsRefusedHoweverItIsSpelt)
         {{"p1"}, ""},
     };
     for (const auto& [interfaces, refusal] : cases) {
-        flash::FlashOptions options;
-        options.command = flash::Command::Update;
-        options.interfaces = interfaces;
-        EXPECT_EQ(flash::interfaceProblem(options, system).value_or(""), refusal) << ::testing::PrintToString(interfaces);
+        flash::CommandLine options;
+        options.run.operation = station::Operation::Update;
+        options.run.interfaces = interfaces;
+        EXPECT_EQ(flash::interfaceProblem(options.run.interfaces, system).value_or(""), refusal)
+            << ::testing::PrintToString(interfaces);
     }
 }
 

@@ -1,9 +1,9 @@
-// A station's records, in-process: each target keeps one of its own, and a failed
+// The records of several targets, in-process: each target keeps one of its own, and a failed
 // target's end names it. The state folder is set through the environment, so this
 // suite runs on Linux only.
 
 #include "ExitStatus.h"
-#include "StationFixture.h"
+#include "TargetsFixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +16,14 @@
 
 namespace {
 
+std::string readRecord(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // The records go to the test's own folder.
-class StationRecords : public Station {
+class TargetsRecords : public Targets {
 protected:
     void SetUp() override { setenv("XDG_STATE_HOME", folder.file("state").c_str(), 1); }
     void TearDown() override { unsetenv("XDG_STATE_HOME"); }
@@ -27,22 +33,22 @@ protected:
 // Without --json the end tells for each failed target what a run against it alone
 // tells: the message, which file and why, and the record. Each target keeps a record
 // of its own, named with its interface and saying which one.
-TEST_F(StationRecords, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
+TEST_F(TargetsRecords, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
 {
     addTarget("wlan1");
     addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
-    flash::FlashOptions options = optionsFor(flash::Command::Update);
-    options.imagePath = image(253);
+    flash::CommandLine options = optionsFor(station::Operation::Update);
+    options.run.imagePath = image(253);
 
     EXPECT_EQ(run(options), flash::kNoAdapter);
 
     // A run against wlan1 alone, for its words.
     ScriptedLink alone;
     std::ostringstream aloneOut, aloneMessages;
-    flash::FlashOptions single = options;
-    single.interfaces = {"wlan1"};
-    single.quiet = true;
-    flash::runCommand(single, alone, {aloneOut, aloneMessages, false, nullptr},
+    flash::CommandLine single = options;
+    single.run.interfaces = {"wlan1"};
+    single.output.quiet = true;
+    flash::runCommand(single.run, alone, {aloneOut, aloneMessages, single.output}, {},
                       {alone.pause(), {[] {}, [] { return false; }}});
     const auto aloneSaid = textLines(aloneMessages.str());
     ASSERT_EQ(aloneSaid.size(), 2u) << aloneMessages.str();
@@ -72,9 +78,48 @@ TEST_F(StationRecords, FailedTargetsTellWhichFileAndWhyAndNameTheirOwnRecords)
     }
 }
 
+// Each target's record ends with what was shown of that target, and only that: its
+// plain lines on the way and its lines at the end, or its JSON line with --json.
+TEST_F(TargetsRecords, EachRecordEndsWithWhatWasShownOfItsTarget)
+{
+    addTarget("wlan1");
+    addTarget("wlan2", adapterWith([](sim::SimOptions& o) { o.silent = true; }));
+    for (const bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "--json" : "text");
+        std::filesystem::remove_all(records());
+        out.str("");
+        messages.str("");
+        flash::CommandLine options = optionsFor(station::Operation::Version);
+        options.output.json = asJson;
+        EXPECT_EQ(run(options), flash::kNoAdapter);
+
+        for (const std::string name : {"wlan1", "wlan2"}) {
+            SCOPED_TRACE(name);
+            std::string shownOnTheWay, shownAtTheEnd;
+            for (const std::string& line : textLines(messages.str()))
+                shownOnTheWay += line.starts_with(name + ": ") ? "\n  " + line : "";
+            for (const std::string& line : textLines(out.str())) {
+                const bool ofIt = asJson ? line.find("\"interface\": \"" + name + "\"") != std::string::npos
+                                         : line.starts_with(name + ": ");
+                shownAtTheEnd += ofIt ? "\n  " + line : "";
+            }
+            ASSERT_FALSE(shownAtTheEnd.empty()) << out.str();
+            std::string text;
+            for (const auto& entry : std::filesystem::directory_iterator(records())) {
+                if (entry.path().filename().string().ends_with("-version-" + name + ".txt"))
+                    text = readRecord(entry.path());
+            }
+            ASSERT_FALSE(text.empty());
+            EXPECT_NE(text.find("\nmessage: " + shownOnTheWay.substr(3) + "\noutput: " + shownAtTheEnd.substr(3) + "\n"),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+
 // A run that raises outside its command (here its record's warning, which standard
 // error refuses) ends that target alone, as a system error, before it sends anything.
-TEST_F(StationRecords, ATargetWhoseRunRaisesEndsAloneAsASystemError)
+TEST_F(TargetsRecords, ATargetWhoseRunRaisesEndsAloneAsASystemError)
 {
     writeFile(folder.file("a-file"), {});
     setenv("XDG_STATE_HOME", folder.file("a-file").c_str(), 1);  // no record folder can be made there
@@ -91,8 +136,8 @@ TEST_F(StationRecords, ATargetWhoseRunRaisesEndsAloneAsASystemError)
     };
     addTarget("wlan1");
     addTarget("wlan2");
-    flash::FlashOptions options = optionsFor(flash::Command::Version);
-    options.json = true;
+    flash::CommandLine options = optionsFor(station::Operation::Version);
+    options.output.json = true;
     int status = 0;
     {
         RefusingStandardError refusing;

@@ -5,11 +5,11 @@
 #include <ostream>
 #include <string>
 
-namespace flash {
+namespace record {
 
-// One trace written by several targets at once: each target gets a stream of its
-// own, whose lines reach the trace whole, each with the target's name in front, in
-// the order they were finished.
+// One trace written by several operations at once, each on its own thread: each
+// gets a stream of its own, whose lines reach the trace whole, each with its name
+// in front, in the order they were finished.
 class SharedTrace {
 public:
     explicit SharedTrace(std::ostream& trace) : trace_(trace) {}
@@ -25,4 +25,4 @@ private:
     std::mutex mutex_;
 };
 
-}  // namespace flash
+}  // namespace record

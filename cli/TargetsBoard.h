@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ProgressFigures.h"
 #include "update/SessionObserver.h"
 
-#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace flash {
 
-// Where one target of a station stands, as its row of the table shows it.
+// Where one of several targets stands, as its row of the table shows it.
 struct TargetRow {
     std::string interfaceName;
     std::string state = "waiting";  // connecting, transferring, then how it ended
@@ -18,13 +18,13 @@ struct TargetRow {
     double bytesPerSecond = 0;
 };
 
-// The station's account of its targets, written by the targets' threads through
+// The account of several targets, written by the targets' threads through
 // their watchers and read by the thread that draws the table. Besides the rows it
 // keeps the plain lines that a log gets in place of the table: one when a target
 // starts to connect, one for every tenth of its image, one when it ends.
-class StationBoard {
+class TargetsBoard {
 public:
-    explicit StationBoard(const std::vector<std::string>& interfaceNames);
+    explicit TargetsBoard(const std::vector<std::string>& interfaceNames);
 
     // The observer of one target's session; it never asks to stop.
     zenvar::SessionObserver& watcher(std::size_t target) { return watchers_[target]; }
@@ -32,32 +32,35 @@ public:
     void end(std::size_t target, const std::string& outcome);
 
     std::vector<TargetRow> rows() const;
+    // A plain line, "wlan1: completed", and the target it tells of.
+    struct Line {
+        std::size_t target = 0;
+        std::string text;
+    };
     // The plain lines written since the last call, in order.
-    std::vector<std::string> takeLines();
+    std::vector<Line> takeLines();
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     class Watcher : public zenvar::SessionObserver {
     public:
-        Watcher(StationBoard& board, std::size_t target) : board_(board), target_(target) {}
+        Watcher(TargetsBoard& board, std::size_t target) : board_(board), target_(target) {}
         void detectionStarted() override;
         void inputsLocked() override;
         void blockConfirmed(const zenvar::TransferProgress& progress) override;
         void checksumWrong() override;
 
     private:
-        StationBoard& board_;
+        TargetsBoard& board_;
         std::size_t target_;
-        Clock::time_point transferStart_;
-        int lastTenth_ = 0;
+        TransferPace pace_;
+        TenthLines tenths_;
     };
 
     void setState(std::size_t target, const std::string& state, const std::string& line);
 
     mutable std::mutex mutex_;
     std::vector<TargetRow> rows_;
-    std::vector<std::string> lines_;
+    std::vector<Line> lines_;
     std::vector<Watcher> watchers_;
 };
 
